@@ -45,3 +45,10 @@ void SetFatalEndAction(FatalEndAction action);  // null restores the real one
 
 // Clears the handler table and hMain, for tests.
 void ResetFatalState();
+
+// Shows the text in the box titled "Exiting"; PlatMessageBox unless a test
+// installs its own (null restores it).
+void SetFatalMessageBox(void (*show)(const char* text, const char* title));
+
+// The longest message the fatal path formats; longer texts are cut.
+constexpr int FATAL_TEXT_MAX = 123;

@@ -89,6 +89,30 @@ bool PlatGetScreen(PlatScreen* out);
 // Tells the backend that rows y .. y+height-1 (columns x .. x+width-1) were
 // drawn; the SDL backend copies them to the window in this order.
 void PlatScreenChanged(int x, int y, int width, int height);
+// Copies every pending change to the window now (the SDL backend also does
+// this by itself from PlatPeekMessage and PlatWaitMessage).
+void PlatPresent();
+
+// Display modes the window can take (16 bits per pixel is what the editor
+// asks for). Setting one replaces the screen memory; the old address is gone.
+struct PlatDisplayMode {
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+};
+std::vector<PlatDisplayMode> PlatDisplayModes();
+bool PlatSetDisplayMode(int width, int height, int bits);
+// Gives the desktop its own mode back (the window keeps its memory screen).
+void PlatRestoreDisplayMode();
+// The system's own pointer over the window; the editor draws its own.
+void PlatShowSystemCursor(bool show);
+
+// What the window shows right now, as 0x00RRGGBB pixels (pending changes are
+// presented first). The headless backend converts its memory screen.
+bool PlatReadWindowPixels(std::vector<uint32_t>* out, int* width, int* height);
+// Writes the screen memory to a picture file: PNG, or TGA when the name ends
+// in ".tga" (any case).
+bool PlatSaveScreenshot(const char* path);
 
 // ---- messages ----------------------------------------------------------
 
@@ -110,6 +134,10 @@ bool PlatNumLockOn();
 
 uint32_t PlatTicks();  // milliseconds, wraps at 2^32
 void PlatSleep(uint32_t ms);
+// Sleeps until a message is waiting or ms have passed, whichever is first.
+void PlatWaitMessage(uint32_t ms);
+// Asks for a clock and sleep granularity of ms; true when granted.
+bool PlatSetTimerResolution(uint32_t ms);
 
 // ---- sound: one-shot 8-bit mono 11025 Hz buffers mixed in software ------
 

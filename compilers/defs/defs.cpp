@@ -1,0 +1,611 @@
+// The definition front end. The reader works on a fixed line buffer, exactly
+// as the texts were always read: a line is at most DEFS_LINE_MAX characters and
+// a substitution that would grow it further is cut there.
+#include "compilers/defs/defs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+DefsState gDefs;
+
+void ResetDefs() { gDefs = DefsState(); }
+
+// ---- name search -------------------------------------------------------------
+
+static inline size_t HashEdge(uint64_t key) {
+  key *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(key >> 32) ^ static_cast<size_t>(key);
+}
+
+void NameTrie::clear() {
+  std::fill(root_, root_ + 256, -1);
+  term_.assign(1, -1);  // node 0 is the root
+  keys_.assign(64, 0);
+  vals_.assign(64, -1);
+  used_ = 0;
+}
+
+int32_t NameTrie::child(int32_t node, uint8_t c) const {
+  if (node == 0) return root_[c];
+  const uint64_t key = ((static_cast<uint64_t>(node) << 8) | c) + 1;
+  const size_t mask = keys_.size() - 1;
+  for (size_t i = HashEdge(key) & mask;; i = (i + 1) & mask) {
+    if (keys_[i] == key) return vals_[i];
+    if (keys_[i] == 0) return -1;
+  }
+}
+
+void NameTrie::grow() {
+  std::vector<uint64_t> keys(keys_.size() * 2, 0);
+  std::vector<int32_t> vals(keys.size(), -1);
+  const size_t mask = keys.size() - 1;
+  for (size_t j = 0; j < keys_.size(); ++j) {
+    if (!keys_[j]) continue;
+    size_t i = HashEdge(keys_[j]) & mask;
+    while (keys[i]) i = (i + 1) & mask;
+    keys[i] = keys_[j];
+    vals[i] = vals_[j];
+  }
+  keys_.swap(keys);
+  vals_.swap(vals);
+}
+
+void NameTrie::addEdge(int32_t node, uint8_t c, int32_t to) {
+  if (node == 0) {
+    root_[c] = to;
+    return;
+  }
+  if ((used_ + 1) * 2 > keys_.size()) grow();
+  const uint64_t key = ((static_cast<uint64_t>(node) << 8) | c) + 1;
+  const size_t mask = keys_.size() - 1;
+  size_t i = HashEdge(key) & mask;
+  while (keys_[i]) i = (i + 1) & mask;
+  keys_[i] = key;
+  vals_[i] = to;
+  ++used_;
+}
+
+void NameTrie::insert(std::string_view name, int32_t def) {
+  int32_t node = 0;
+  for (unsigned char c : name) {
+    int32_t next = child(node, c);
+    if (next < 0) {
+      next = static_cast<int32_t>(term_.size());
+      term_.push_back(-1);
+      addEdge(node, c, next);
+    }
+    node = next;
+  }
+  term_[node] = def;
+}
+
+int32_t NameTrie::find(const char* line, int n, int from, int* pos, int* len) const {
+  for (int i = from; i < n; ++i) {
+    int32_t node = root_[static_cast<uint8_t>(line[i])];
+    if (node < 0) continue;
+    int32_t best = term_[node];
+    int bestLen = 1;
+    for (int j = i + 1; j < n; ++j) {
+      node = child(node, static_cast<uint8_t>(line[j]));
+      if (node < 0) break;
+      if (term_[node] >= 0) {
+        best = term_[node];
+        bestLen = j - i + 1;
+      }
+    }
+    if (best >= 0) {
+      *pos = i;
+      *len = bestLen;
+      return best;
+    }
+  }
+  return -1;
+}
+
+// ---- messages ----------------------------------------------------------------
+
+void DefsPrint(std::string_view text) {
+  gDefs.out.append(text);
+  if (gDefs.sink && gDefs.out.size() >= (1u << 16)) DefsFlush();
+}
+
+void DefsPrint(long value) { DefsPrint(std::to_string(value)); }
+
+void DefsFlush() {
+  if (!gDefs.sink) return;
+  if (!gDefs.out.empty()) std::fwrite(gDefs.out.data(), 1, gDefs.out.size(), gDefs.sink);
+  gDefs.out.clear();
+  std::fflush(gDefs.sink);
+}
+
+static void Prefix(const char* kind) {
+  DefsPrint(kind);
+  if (gDefs.fileName) DefsPrint(*gDefs.fileName);
+  DefsPrint(":");
+  DefsPrint(static_cast<long>(gDefs.lineNo));
+}
+
+void DefsErrorPrefix() {
+  ++gDefs.errors;
+  Prefix("ERROR: (");
+}
+
+void DefsWarningPrefix() {
+  ++gDefs.warnings;
+  Prefix("WARNING: (");
+}
+
+void DefsPrintLineAsRead() { DefsPrint(gDefs.lineAsRead); }
+
+// ---- numbers and quotes -------------------------------------------------------
+
+static inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int32_t DefsAtoi(const char* s) {
+  while (IsSpace(*s)) ++s;
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = *s++ == '-';
+  // Held to the 32-bit range, as the 32-bit library did.
+  int64_t v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    v = v * 10 + (*s - '0');
+    if (v > 0x80000000ll) v = 0x80000000ll;
+  }
+  if (neg) v = -v;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+static inline int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+int DefsScanInts(const char* s, int32_t* values, int max) {
+  int k = 0;
+  while (k < max) {
+    while (IsSpace(*s)) ++s;
+    if (!*s) return k ? k : -1;
+    const char* p = s;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
+      base = 16;
+      p += 2;
+    } else if (p[0] == '0') {
+      base = 8;
+    }
+    if (DigitValue(*p) >= base) return k;
+    // Wraps at 32 bits like the scanner it replaces, so that a flag word such
+    // as 0xFFFFFFFF keeps every bit.
+    uint32_t v = 0;
+    for (; DigitValue(*p) < base; ++p) v = v * static_cast<uint32_t>(base) + DigitValue(*p);
+    if (neg) v = 0u - v;
+    values[k++] = static_cast<int32_t>(v);
+    s = p;
+  }
+  return k;
+}
+
+std::string_view DefsFirstQuoted(std::string_view text, bool* found) {
+  size_t q = text.find_first_of("\"'");
+  if (q == std::string_view::npos) {
+    if (found) *found = false;
+    return {};
+  }
+  if (found) *found = true;
+  const char quote = text[q];
+  size_t i = q + 1;
+  while (i < text.size() && !(text[i] == quote && text[i - 1] != '\\')) ++i;
+  return text.substr(q + 1, i - q - 1);
+}
+
+// ---- substitution ------------------------------------------------------------
+
+// Replaces line[pos, pos + len) by value, keeping the line within the buffer.
+static void Replace(char* line, int& n, int pos, int len, const std::string& value) {
+  const int vl = static_cast<int>(value.size());
+  if (pos + vl >= DEFS_LINE_MAX) {
+    std::memcpy(line + pos, value.data(), DEFS_LINE_MAX - pos);
+    n = DEFS_LINE_MAX;
+  } else {
+    const int tail = std::min(n - pos - len, DEFS_LINE_MAX - pos - vl);
+    std::memmove(line + pos + vl, line + pos + len, tail);
+    std::memcpy(line + pos, value.data(), vl);
+    n = pos + vl + tail;
+  }
+  line[n] = 0;
+}
+
+static void Substitute(char* line, int n) {
+  if (gDefs.defs.empty()) return;
+  int scan = 0;
+  int repeats = 0;
+  int pos = 0;
+  int len = 0;
+  for (int32_t d; (d = gDefs.trie.find(line, n, scan, &pos, &len)) >= 0;) {
+    Replace(line, n, pos, len, gDefs.defs[d].value);
+    if (pos == scan) {
+      if (++repeats > 10) {
+        DefsWarningPrefix();
+        DefsPrint(") Circular Define Statements:\n\t");
+        DefsPrint(line);
+        DefsPrint("\n");
+        return;
+      }
+    } else {
+      scan = pos;
+      repeats = 0;
+    }
+  }
+}
+
+bool DefsPreprocess(char* line) {
+  if (char* lf = std::strchr(line, '\n')) *lf = 0;
+  char* p = line;
+  for (; *p; ++p)
+    if (*p == '\t') *p = ' ';
+  size_t n = p - line;
+  size_t lead = std::strspn(line, " ");
+  if (lead) {
+    n -= lead;
+    std::memmove(line, line + lead, n + 1);
+  }
+  if (!std::strstr(line, "#define")) Substitute(line, static_cast<int>(n));
+  if (char* c = std::strstr(line, "//")) *c = 0;
+  while (char* s = std::strstr(line, "/*")) {
+    // The comment closes at the first "*/" after its opening, so "/*/" does not
+    // close itself and a stray "*/" before it is plain text.
+    char* e = std::strstr(s + 2, "*/");
+    if (!e) {
+      *s = 0;
+      return true;
+    }
+    std::memmove(s, e + 2, std::strlen(e + 2) + 1);
+  }
+  return false;
+}
+
+// ---- definitions --------------------------------------------------------------
+
+static void QuotedWarning(const std::string& name, const char* what) {
+  DefsWarningPrefix();
+  DefsPrint(") \"");
+  DefsPrint(name);
+  DefsPrint("\"");
+  DefsPrint(what);
+}
+
+bool DefsDefine(const char* line) {
+  const char* p = line + 7;
+  while (*p == ' ') ++p;
+  const char* ns = p;
+  while (*p && *p != ' ') ++p;
+  std::string_view name(ns, p - ns);
+  while (*p == ' ') ++p;
+  const char* vs = p;
+  while (*p && *p != ' ') ++p;
+  std::string_view value(vs, p - vs);
+  if (name.empty() || value.empty()) return false;
+  try {
+    std::string nm(name);
+    std::string val(value);
+    auto sameName = gDefs.byName.find(nm);
+    const int32_t s = sameName == gDefs.byName.end() ? -1 : sameName->second;
+    auto users = gDefs.byValue.find(nm);
+    const int32_t c =
+        users == gDefs.byValue.end() || users->second.empty() ? -1 : *users->second.begin();
+    // The first definition in list order that either has this name or has it
+    // as its value decides.
+    if (s >= 0 && (c < 0 || s <= c)) {
+      QuotedWarning(nm, " re-defined.\n");
+      Definition& d = gDefs.defs[s];
+      auto old = gDefs.byValue.find(d.value);
+      gDefs.byValue[val].insert(s);
+      if (old != gDefs.byValue.end()) {
+        old->second.erase(s);
+        if (old->second.empty()) gDefs.byValue.erase(old);
+      }
+      d.value = std::move(val);
+      return true;
+    }
+    if (c >= 0) {
+      if (gDefs.defs[c].name == val) QuotedWarning(gDefs.defs[c].name, " circular define.\n");
+      return true;
+    }
+    const int32_t idx = static_cast<int32_t>(gDefs.defs.size());
+    gDefs.defs.reserve(gDefs.defs.size() + 1);
+    gDefs.byName.emplace(nm, idx);
+    gDefs.byValue[val].insert(idx);
+    gDefs.trie.insert(nm, idx);
+    gDefs.defs.push_back(Definition{std::move(nm), std::move(val)});
+  } catch (const std::bad_alloc&) {
+    DefsPrint("ERROR: (Memory Shortage) Attempting to parse #define.\n");
+    ++gDefs.errors;
+  }
+  return true;
+}
+
+// ---- files ---------------------------------------------------------------------
+
+static bool ReadRegular(const std::string& path, std::string& text, std::string& key) {
+  // Non-blocking so that a named pipe cannot stall the open; only regular files
+  // are read, so a device or a directory is simply not a definition text.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  text.clear();
+  try {
+    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      text.append(buf, static_cast<size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  return true;
+}
+
+// The texts come from a system whose file names ignore case and use "\"; find
+// the file such a name means.
+static bool ResolveLoose(const std::string& name, std::string& out) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string dir = path[0] == '/' ? "/" : "";
+  size_t i = path[0] == '/' ? 1 : 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string part = path.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) continue;
+    std::string candidate = dir + part;
+    struct stat st;
+    if (part != "." && part != ".." && lstat(candidate.c_str(), &st) != 0) {
+      DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+      if (!d) return false;
+      bool found = false;
+      while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, part.c_str()) == 0) {
+          candidate = dir + e->d_name;
+          found = true;
+          break;
+        }
+      }
+      closedir(d);
+      if (!found) return false;
+    }
+    dir = candidate + (j < path.size() ? "/" : "");
+    if (j >= path.size()) break;
+  }
+  out = dir;
+  return true;
+}
+
+bool DefsOpenDisk(const std::string& name, std::string& text, std::string& key) {
+  if (name.empty()) return false;
+  if (ReadRegular(name, text, key)) return true;
+  std::string loose;
+  return ResolveLoose(name, loose) && loose != name && ReadRegular(loose, text, key);
+}
+
+// ---- the reader -----------------------------------------------------------------
+
+static void ReadText(const std::string& name, std::string_view text, DefsCompiler& c, int depth);
+
+static void BadSyntax() {
+  DefsErrorPrefix();
+  DefsPrint(") Bad Syntax: ");
+  DefsPrintLineAsRead();
+  DefsPrint("\n");
+}
+
+static void Include(const char* line, DefsCompiler& c, int depth) {
+  bool found = false;
+  std::string name(DefsFirstQuoted(line, &found));
+  if (!found) {
+    BadSyntax();
+    return;
+  }
+  std::string text, key;
+  const bool opened = gDefs.open ? gDefs.open(name, text, key) : DefsOpenDisk(name, text, key);
+  if (!opened) {
+    DefsErrorPrefix();
+    DefsPrint(") Could not open include file ");
+    DefsPrint(name);
+    DefsPrint("\n");
+    return;
+  }
+  // A file that includes itself, directly or through others, would be read
+  // without end; so would any chain deep enough to exhaust the stack.
+  const char* refused = nullptr;
+  if (std::find(gDefs.openKeys.begin(), gDefs.openKeys.end(), key) != gDefs.openKeys.end())
+    refused = ") Include file includes itself: ";
+  else if (depth + 1 >= DEFS_MAX_INCLUDE_DEPTH)
+    refused = ") Include files nested too deeply: ";
+  if (refused) {
+    DefsErrorPrefix();
+    DefsPrint(refused);
+    DefsPrint(name);
+    DefsPrint("\n");
+    return;
+  }
+  const std::string* savedName = gDefs.fileName;
+  const int savedLine = gDefs.lineNo;
+  const char* savedRead = gDefs.lineAsRead;
+  gDefs.openKeys.push_back(key);
+  ReadText(name, text, c, depth + 1);
+  gDefs.openKeys.pop_back();
+  gDefs.fileName = savedName;
+  gDefs.lineNo = savedLine;
+  gDefs.lineAsRead = savedRead;
+}
+
+static void ReadText(const std::string& name, std::string_view text, DefsCompiler& c, int depth) {
+  // Text files from the original platform end their lines with CR LF; read
+  // them as that platform's text mode did.
+  std::string unix;
+  if (text.find('\r') != std::string_view::npos) {
+    unix.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) unix.push_back(text[i]);
+    text = unix;
+  }
+  gDefs.fileName = &name;
+  gDefs.lineNo = 0;
+  char asRead[DEFS_LINE_MAX + 1];
+  char work[DEFS_LINE_MAX + 1];
+  gDefs.lineAsRead = asRead;
+  bool inComment = false;
+  ParseState state;
+  const char* data = text.data();
+  size_t pos = 0;
+  while (pos < text.size() && !gDefs.fatal) {
+    const size_t limit = std::min<size_t>(text.size() - pos, DEFS_LINE_MAX);
+    const char* s = data + pos;
+    const char* nl = static_cast<const char*>(std::memchr(s, '\n', limit));
+    const size_t len = nl ? static_cast<size_t>(nl - s) + 1 : limit;
+    pos += len;
+    // The line is a C string: a NUL byte ends it.
+    const size_t cl = strnlen(s, len);
+    std::memcpy(asRead, s, cl);
+    asRead[cl] = 0;
+    ++gDefs.lineNo;
+    std::memcpy(work, asRead, cl + 1);
+    if (inComment) {
+      char* e = std::strstr(work, "*/");
+      if (!e) continue;
+      std::memmove(work, e + 2, std::strlen(e + 2) + 1);
+      inComment = false;
+    }
+    // The text before an unterminated "/*" still counts; only what follows it
+    // is comment.
+    if (DefsPreprocess(work)) inComment = true;
+    if (std::strncmp(work, "#include", 8) == 0) {
+      Include(work, c, depth);
+    } else if (std::strncmp(work, "#define", 7) == 0) {
+      if (!DefsDefine(work)) BadSyntax();
+    } else {
+      c.Line(work, state);
+    }
+  }
+}
+
+void DefsParseText(const std::string& name, std::string_view text, DefsCompiler& c) {
+  ReadText(name, text, c, 0);
+  gDefs.fileName = nullptr;
+  gDefs.lineAsRead = "";
+}
+
+// ---- the program ------------------------------------------------------------------
+
+static size_t BaseStart(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string DefsInputName(const char* arg) {
+  std::string name = arg;
+  if (name.find('.', BaseStart(name)) == std::string::npos) name += ".txt";
+  return name;
+}
+
+std::string DefsOutputName(int argc, char** argv) {
+  std::string name = argc >= 3 ? argv[2] : argv[1];
+  // Only the file name part counts: "../data/units.txt" is not named by its
+  // directories' dots.
+  const size_t dot = name.find('.', BaseStart(name));
+  if (dot == std::string::npos)
+    name += ".dat";
+  else if (argc < 3)
+    name = name.substr(0, dot) + ".dat";
+  return name;
+}
+
+static int CannotOpen(const std::string& name, const char* usage) {
+  DefsPrint("Could not open ");
+  DefsPrint(name);
+  DefsPrint("\nUSAGE:\n");
+  DefsPrint(usage);
+  DefsFlush();
+  return 1;
+}
+
+static bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
+  ResetDefs();
+  gDefs.sink = stdout;
+  if (argc != 2 && argc != 3) {
+    DefsPrint("\nUSAGE:\n");
+    DefsPrint(usage);
+    DefsFlush();
+    return 1;
+  }
+  const std::string inName = DefsInputName(argv[1]);
+  std::string text, inKey;
+  if (!DefsOpenDisk(inName, text, inKey)) return CannotOpen(inName, usage);
+  const std::string outName = DefsOutputName(argc, argv);
+  // The output is truncated only when it is written, and never when it is the
+  // input itself: the definition text must survive a slip of the command line.
+  int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 &&
+      std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) == inKey) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) return CannotOpen(outName, usage);
+  gDefs.openKeys.push_back(inKey);
+  DefsParseText(inName, text, c);
+  if (gDefs.fatal) {
+    ::close(fd);
+    DefsFlush();
+    return 1;
+  }
+  DefsPrint(static_cast<long>(gDefs.errors));
+  DefsPrint(" errors and ");
+  DefsPrint(static_cast<long>(gDefs.warnings));
+  DefsPrint(" warnings.");
+  bool written = WriteAll(fd, c.Output(gDefs.errors));
+  if (::close(fd) != 0) written = false;
+  if (!written) {
+    DefsPrint("\nCould not write ");
+    DefsPrint(outName);
+    DefsPrint("\n");
+  }
+  DefsFlush();
+  return written ? 0 : 1;
+}

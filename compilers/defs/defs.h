@@ -1,0 +1,146 @@
+// The front end shared by the definition compilers: command line and file
+// naming, the line reader with #include and #define, substitution, comments,
+// messages with file and line, the error and warning counters and the summary.
+// Each compiler supplies a DefsCompiler that takes the pre-processed lines and
+// produces the output file's bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The line buffer: a line longer than this is read as several lines, and a
+// substitution never grows a line past it.
+constexpr int DEFS_LINE_MAX = 511;
+// Includes nest at most this deep.
+constexpr int DEFS_MAX_INCLUDE_DEPTH = 32;
+
+// The record parser's state. It belongs to the file being read: an included
+// file starts outside a record and the including file resumes its own state.
+struct ParseState {
+  bool inRecord = false;
+  int field = 0;
+  int record = -1;  // index of the record being filled
+};
+
+// One compiler's record parser and writer.
+class DefsCompiler {
+ public:
+  virtual ~DefsCompiler() = default;
+  // A pre-processed line that is neither #include nor #define. text is
+  // NUL-terminated, at most DEFS_LINE_MAX characters, and may be modified.
+  virtual void Line(char* text, ParseState& state) = 0;
+  // The output file's bytes after the whole input was read; errors is the
+  // final error count. May be empty.
+  virtual std::vector<uint8_t> Output(int errors) = 0;
+};
+
+// Opens a text file for the reader: fills text and a key that identifies the
+// file (two names of one file give one key). false when it cannot be opened.
+using DefsOpenFn = std::function<bool(const std::string& name, std::string& text, std::string& key)>;
+
+// A search structure over the definition names: at a line position it finds
+// the longest name that begins there, in time bounded by the name's length
+// and not by the number of definitions.
+class NameTrie {
+ public:
+  NameTrie() { clear(); }
+  void clear();
+  // Marks name as definition index def (names are unique).
+  void insert(std::string_view name, int32_t def);
+  // Earliest position >= from in line[0, n) where a name begins, the longest
+  // one there: its definition index (or -1), position and length.
+  int32_t find(const char* line, int n, int from, int* pos, int* len) const;
+
+ private:
+  int32_t child(int32_t node, uint8_t c) const;
+  void addEdge(int32_t node, uint8_t c, int32_t to);
+  void grow();
+  int32_t root_[256];
+  std::vector<int32_t> term_;  // per node: definition index or -1
+  std::vector<uint64_t> keys_;  // open addressing: (node << 8 | byte) + 1, 0 = empty
+  std::vector<int32_t> vals_;
+  size_t used_ = 0;
+};
+
+struct Definition {
+  std::string name;
+  std::string value;
+};
+
+// Process-wide state of the front end; ResetDefs() gives a fresh run.
+struct DefsState {
+  std::vector<Definition> defs;  // in list order; redefinition replaces in place
+  std::unordered_map<std::string, int32_t> byName;
+  std::unordered_map<std::string, std::set<int32_t>> byValue;  // value -> definitions
+  NameTrie trie;
+  int errors = 0;
+  int warnings = 0;
+  bool fatal = false;  // out of memory for a record: stop reading
+  // Messages collect here; when sink is set they are written to it as they grow.
+  std::string out;
+  FILE* sink = nullptr;
+  // How included files are opened; empty means the disk.
+  DefsOpenFn open;
+  // The file being read, for message prefixes.
+  const std::string* fileName = nullptr;
+  int lineNo = 0;
+  const char* lineAsRead = "";
+  std::vector<std::string> openKeys;  // files being read, outermost first
+};
+extern DefsState gDefs;
+void ResetDefs();
+
+// ---- messages ------------------------------------------------------------
+
+void DefsPrint(std::string_view text);
+void DefsPrint(long value);
+// "ERROR: (file:line" or "WARNING: (file:line", counting one error or warning.
+void DefsErrorPrefix();
+void DefsWarningPrefix();
+// The current line as read, with its line end.
+void DefsPrintLineAsRead();
+void DefsFlush();
+
+// ---- reading ---------------------------------------------------------------
+
+// Reads a whole definition text held in memory as the file name, with its
+// includes, handing record lines to c.
+void DefsParseText(const std::string& name, std::string_view text, DefsCompiler& c);
+// Pre-processes one line in place (tabs, leading spaces, substitution, "//"
+// and block comments). Returns true when the line ends inside an unterminated
+// block comment. line holds at most DEFS_LINE_MAX characters and room for a NUL.
+bool DefsPreprocess(char* line);
+// Handles a "#define" line; false when it is malformed.
+bool DefsDefine(const char* line);
+
+// The disk opener: a regular file by its name, or, failing that, with "\"
+// read as "/" and each component matched without regard to case.
+bool DefsOpenDisk(const std::string& name, std::string& text, std::string& key);
+
+// ---- field helpers shared by the record parsers ---------------------------
+
+// Numbers as the C library's atoi/atol and scanf's %i read them, held to the
+// 32-bit range.
+int32_t DefsAtoi(const char* s);
+// Reads up to max numbers in scanf's %i form, separated by white space; returns
+// how many were read, or -1 when the text ends before the first (as scanf).
+int DefsScanInts(const char* s, int32_t* values, int max);
+// The first string in quotes (either quote character; the closing quote is the
+// next one of the same kind not preceded by a backslash; without one the rest
+// of the text). found is false when there is no quote at all.
+std::string_view DefsFirstQuoted(std::string_view text, bool* found);
+
+// ---- the program -------------------------------------------------------------
+
+// The whole program: command line, files, reading, summary and output. usage is
+// the line printed after "\nUSAGE:\n". Returns the exit status.
+int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c);
+// Output name from the arguments (".dat" rules).
+std::string DefsOutputName(int argc, char** argv);
+std::string DefsInputName(const char* arg);

@@ -1,0 +1,576 @@
+// The scene buffer, the sprite row lists, the dirty intervals and the row
+// compositor.
+#include "graphics/scene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "editor/fatal.h"
+#include "graphics/cel.h"
+#include "graphics/gfx.h"
+#include "graphics/sprite.h"
+
+SceneState gScene;
+
+namespace {
+
+// Smallest screen x whose scene pixel is at or right of scene x v.
+inline int32_t ScreenCeil(int32_t v) { return (v * (1 << gScene.shift) + 3) >> 2; }
+
+void LinkPool() {
+  gScene.freeList = nullptr;
+  for (int i = SCENE_INTERVALS - 1; i >= 0; --i) {
+    gScene.pool[i] = DirtyInterval{};
+    gScene.pool[i].next = gScene.freeList;
+    gScene.freeList = &gScene.pool[i];
+  }
+  gScene.freeCount = SCENE_INTERVALS;
+  for (auto& d : gScene.dirty) d = nullptr;
+}
+
+DirtyInterval* TakeInterval() {
+  DirtyInterval* d = gScene.freeList;
+  GS_ASSERT_AT(d != nullptr, "FALSE", "sprite", __LINE__);
+  gScene.freeList = d->next;
+  --gScene.freeCount;
+  d->next = nullptr;
+  return d;
+}
+
+void GiveInterval(DirtyInterval* d) {
+  d->next = gScene.freeList;
+  gScene.freeList = d;
+  ++gScene.freeCount;
+}
+
+void SetZoomSteps(int level) {
+  gScene.zoom = level;
+  gScene.shift = level == 2 ? 1 : level == 8 ? 3 : 2;
+  gScene.inverse = level == 2 ? 3 : level == 8 ? 1 : 2;
+}
+
+}  // namespace
+
+bool SceneExists() { return gScene.colour != nullptr; }
+int SceneZoom() { return gScene.zoom; }
+bool SceneChanged() { return gScene.changed; }
+
+bool CreateSceneBuffer(int32_t extentX, int32_t extentY, int32_t screenX, int32_t screenY,
+                       int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || height > SCENE_MAX_ROWS || width > 4096) return false;
+  FreeSceneBuffer();
+  size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  uint16_t* colour = new (std::nothrow) uint16_t[n]();
+  uint8_t* depth = colour ? new (std::nothrow) uint8_t[n]() : nullptr;
+  if (!colour || !depth) {
+    delete[] colour;
+    return false;
+  }
+  gScene.colour = colour;
+  gScene.depth = depth;
+  gScene.extentX = extentX;
+  gScene.extentY = extentY;
+  gScene.screenX = screenX;
+  gScene.screenY = screenY;
+  gScene.width = width;
+  gScene.height = height;
+  gScene.originX = 0;
+  gScene.originY = 0;
+  if (gScene.zoom != 2 && gScene.zoom != 8) SetZoomSteps(4);
+  LinkPool();
+  for (auto& r : gScene.rows) r = nullptr;
+  RefreshParts();
+  return true;
+}
+
+void FreeSceneBuffer() {
+  delete[] gScene.colour;
+  delete[] gScene.depth;
+  gScene.colour = nullptr;
+  gScene.depth = nullptr;
+  gScene.width = gScene.height = 0;
+}
+
+void SetSceneZoom(int level) {
+  if (level != 2 && level != 4 && level != 8) return;
+  SetZoomSteps(level);
+  ClearDirtyIntervals();
+  RefreshParts();
+}
+
+void SetSceneOrigin(int32_t x, int32_t y) {
+  gScene.originX = x;
+  gScene.originY = y;
+  ClearDirtyIntervals();
+  RefreshParts();
+}
+
+// ---- cels into the buffer --------------------------------------------------
+
+namespace {
+
+// One run drawn on one buffer row. q is the source position in quarter
+// pixels, advancing by qStep per screen pixel; depth moves by slope every
+// every screen pixels (slope 0: flat).
+void DrawSpanToBuffer(const uint16_t* px, int32_t count, bool mirrored, int32_t srcStart,
+                      int32_t sx, int32_t srow, int32_t slen, int32_t depth, int slope, int every,
+                      bool dither) {
+  const int32_t w = gScene.width;
+  if (srow < 0 || srow >= gScene.height || slen <= 0) return;
+  int32_t q = srcStart * 4;
+  const int32_t qStep = 1 << gScene.inverse;  // 8, 4 or 2 quarters
+  int phase = 0;
+  if (sx < 0) {
+    int32_t cut = -sx;
+    if (cut >= slen) return;
+    q += cut * qStep;
+    if (slope) {
+      depth += slope * (cut / every);
+      phase = cut % every;
+    }
+    slen -= cut;
+    sx = 0;
+  }
+  if (sx >= w) return;
+  if (sx + slen > w) slen = w - sx;
+  uint16_t* dst = gScene.colour + static_cast<size_t>(srow) * w + sx;
+  uint8_t* dep = gScene.depth + static_cast<size_t>(srow) * w + sx;
+  const uint16_t flag = gPixelLayout.flagMask;
+  size_t pos = static_cast<size_t>(srow) * w + sx;
+  for (int32_t i = 0; i < slen; ++i, q += qStep, ++pos) {
+    int32_t f = q >> 2;
+    if (f >= count) break;  // never past the run
+    int32_t d = depth < 0 ? 0 : depth;
+    if (dep[i] <= d) {
+      uint16_t s = px[mirrored ? count - 1 - f : f];
+      if (s & flag) {
+        dst[i] = TintPixel(s, dst[i]);
+      } else if (!(dither && ((pos + srow) & 1))) {
+        dst[i] = s;
+        dep[i] = static_cast<uint8_t>(d > 255 ? 255 : d);
+      }
+    }
+    if (slope && ++phase == every) {
+      phase = 0;
+      depth += slope;
+    }
+  }
+}
+
+}  // namespace
+
+void DrawCelToScene(const Cel* cel, int32_t x, int32_t y, int32_t depth, int32_t facing,
+                    uint32_t mode) {
+  if (!cel || !gScene.colour) return;
+  const bool dither = mode & SCENE_DITHER;
+  const uint32_t rule = mode & 0x7FFF;
+  int32_t base = depth + cel->baseRow;
+  if (rule == 1) base -= cel->width / 2;
+  if (rule == 3) base = cel->baseRow;
+  const bool mirrored = facing < 0;
+  const int zoom = gScene.zoom;
+  const int every = zoom == 2 ? 2 : zoom == 8 ? 8 : 4;
+  const int slope = rule == 1 ? 1 : rule == 2 ? -1 : 0;
+  size_t at = 0;
+  for (CelRun r; cel->NextRun(&at, &r);) {
+    if (zoom == 2 && (r.row & 1)) continue;
+    const int32_t count = r.count;
+    int32_t srow = y + SceneToScreen(r.row);
+    int32_t slen = SceneToScreen(count);
+    int32_t start = mirrored ? -(r.x + count) : r.x;
+    int32_t sx = x + SceneToScreen(start);
+    int32_t srcStart = 0;
+    if (zoom == 2 && (start & 1)) {
+      // Keep the every-second-pixel pattern: the first shown source pixel is
+      // the one on an even scene column.
+      sx += 1;
+      srcStart = 1;
+    }
+    int32_t d = rule == 0 ? base - 1 : base - r.row;
+    if (rule == 1 || rule == 2) {
+      int32_t half = (mirrored ? cel->width - r.x - count : r.x) / 2;
+      d += rule == 1 ? half : -half;
+    }
+    d /= 2;
+    if (d < 0) d = 0;
+    DrawSpanToBuffer(r.pixels, count, mirrored, srcStart, sx, srow, slen, d, slope, every,
+                     dither);
+    if (zoom == 8)
+      DrawSpanToBuffer(r.pixels, count, mirrored, srcStart, sx, srow + 1, slen, d, slope, every,
+                       dither);
+  }
+}
+
+// ---- row lists ---------------------------------------------------------------
+
+void LinkPartSpans(SpritePart* part) {
+  if (!gScene.colour || !part->cel || !part->spans) return;
+  const Cel* cel = part->cel;
+  const int32_t rx = part->x - gScene.originX;
+  const int32_t ry = part->y - gScene.originY;
+  const int32_t left = rx - cel->originX;
+  const int32_t top = ry - cel->originY;
+  if (left + cel->width <= 0 || left >= gScene.extentX || top + cel->height <= 0 ||
+      top >= gScene.extentY)
+    return;
+  part->flags |= PART_IN_SCENE;
+  const bool mirrored = part->facing < 1;
+  const int zoom = gScene.zoom;
+  uint32_t used = 0;
+  size_t at = 0;
+  for (CelRun r; cel->NextRun(&at, &r);) {
+    if (zoom == 2 && (r.row & 1)) continue;
+    int32_t sx = mirrored ? rx - r.x - r.count : rx + r.x;
+    // Spans this far out can never be on a buffer of at most 4096 columns.
+    if (sx < -16384 || sx > 16383) continue;
+    int32_t d = part->depth + cel->baseRow - r.row;
+    d = d < 0 ? 0 : d > 0xFFFF ? 0xFFFF : d;
+    int32_t srow = SceneToScreen(ry + r.row);
+    for (int k = 0; k < (zoom == 8 ? 2 : 1); ++k, ++srow) {
+      if (srow < 0 || srow >= gScene.height) continue;
+      if (used >= part->spanCount) break;
+      Span& s = part->spans[used++];
+      s.depth = static_cast<uint16_t>(d);
+      s.length = r.count;
+      s.x = static_cast<int16_t>(sx);
+      s.step = mirrored ? -2 : 2;
+      s.phase = static_cast<uint8_t>(sx & 1);
+      s.row = static_cast<int16_t>(srow);
+      s.pixels = mirrored ? r.pixels + r.count - 1 : r.pixels;
+      s.owner = part;
+      // In x order; equal x goes after the ones already there.
+      Span** link = &gScene.rows[srow];
+      while (*link && (*link)->x <= s.x) link = &(*link)->next;
+      s.next = *link;
+      if (s.next) s.next->link = &s.next;
+      s.link = link;
+      *link = &s;
+      AddDirtyInterval(sx, r.count, srow);
+    }
+  }
+  gScene.changed = true;
+}
+
+void UnlinkPartSpans(SpritePart* part) {
+  if (!part->spans) return;
+  for (uint32_t i = 0; i < part->spanCount; ++i) {
+    Span& s = part->spans[i];
+    if (!s.link) continue;
+    *s.link = s.next;
+    if (s.next) s.next->link = s.link;
+    s.link = nullptr;
+    s.next = nullptr;
+    AddDirtyInterval(s.x, s.length, s.row);
+  }
+  part->flags &= ~PART_IN_SCENE;
+}
+
+// ---- dirty intervals -----------------------------------------------------------
+
+void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
+  if (row < 0 || row >= gScene.height || row >= SCENE_MAX_ROWS || length < 1) return;
+  int32_t end = x + length - 1;
+  DirtyInterval** link = &gScene.dirty[row];
+  for (DirtyInterval* d = *link; d; link = &d->next, d = d->next) {
+    if (x <= d->end + SCENE_MERGE_GAP && end >= d->start - SCENE_MERGE_GAP) {
+      if (x < d->start) d->start = x;
+      if (end > d->end) {
+        d->end = end;
+        // Followers that now touch are swallowed.
+        while (d->next && d->next->start <= d->end + SCENE_MERGE_GAP) {
+          DirtyInterval* n = d->next;
+          if (n->end > d->end) d->end = n->end;
+          d->next = n->next;
+          GiveInterval(n);
+        }
+      }
+      return;
+    }
+    if (d->start > end) break;  // goes before this one
+  }
+  DirtyInterval* n = TakeInterval();
+  n->start = x;
+  n->end = end;
+  n->next = *link;
+  *link = n;
+}
+
+void MarkSceneRectDirty(int32_t x, int32_t y, int32_t width, int32_t height) {
+  int32_t sx = ScreenToScene(x);
+  int32_t sw = ScreenToScene(width);
+  for (int32_t r = y; r < y + height; ++r) AddDirtyInterval(sx, sw, r);
+  gScene.changed = true;
+}
+
+void ClearDirtyIntervals() {
+  for (int r = 0; r < SCENE_MAX_ROWS; ++r) {
+    DirtyInterval* d = gScene.dirty[r];
+    while (d) {
+      DirtyInterval* n = d->next;
+      GiveInterval(d);
+      d = n;
+    }
+    gScene.dirty[r] = nullptr;
+  }
+}
+
+void ComposeDirtyIntervals() {
+  if (gScene.refreshScreen) gScene.refreshScreen();
+  for (int r = 0; r < SCENE_MAX_ROWS; ++r) {
+    DirtyInterval* d = gScene.dirty[r];
+    gScene.dirty[r] = nullptr;
+    while (d) {
+      DirtyInterval* n = d->next;
+      ComposeRow(d->start, d->end, r);
+      GiveInterval(d);
+      d = n;
+    }
+  }
+  if (gScene.releaseScreen) gScene.releaseScreen();
+  gScene.changed = false;
+}
+
+void RenderSceneRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (width < 1) return;
+  int32_t xs = ScreenToScene(x);
+  int32_t xe = ScreenToScene(x + width) - 1;
+  if (xe < xs) xe = xs;
+  for (int32_t r = y; r < y + height; ++r) ComposeRow(xs, xe, r);
+}
+
+void ComposeDirtyInRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (width < 1 || height < 1) return;
+  int32_t xs = ScreenToScene(x);
+  int32_t xe = ScreenToScene(x + width) - 1;
+  int32_t r0 = std::max(y, 0), r1 = std::min(y + height, gScene.height);
+  for (int32_t r = r0; r < r1; ++r) {
+    DirtyInterval** link = &gScene.dirty[r];
+    while (DirtyInterval* d = *link) {
+      if (d->end < xs || d->start > xe) {
+        link = &d->next;
+        continue;
+      }
+      ComposeRow(std::max(d->start, xs), std::min(d->end, xe), r);
+      bool keepLeft = d->start < xs, keepRight = d->end > xe;
+      if (keepLeft && keepRight) {
+        DirtyInterval* right = TakeInterval();
+        right->start = xe + 1;
+        right->end = d->end;
+        right->next = d->next;
+        d->end = xs - 1;
+        d->next = right;
+        link = &right->next;
+      } else if (keepLeft) {
+        d->end = xs - 1;
+        link = &d->next;
+      } else if (keepRight) {
+        d->start = xe + 1;
+        link = &d->next;
+      } else {
+        *link = d->next;
+        GiveInterval(d);
+      }
+    }
+  }
+}
+
+// ---- the row compositor --------------------------------------------------------
+
+namespace {
+
+struct Active {
+  const Span* span;
+  int32_t depth;  // limited to 511 and halved: the buffer's scale
+  int32_t end;    // screen x past its coverage
+};
+
+inline int32_t SpanScreenStart(const Span* s) { return ScreenCeil(s->x); }
+inline int32_t SpanScreenEnd(const Span* s) { return ScreenCeil(s->x + s->length); }
+
+inline uint16_t SpanPixel(const Span* s, int32_t sx) {
+  int32_t i = ScreenToScene(sx) - s->x;
+  return s->step > 0 ? s->pixels[i] : s->pixels[-i];
+}
+
+// Joins a span to the active set kept in descending depth (equal depths keep
+// their joining order). With the set full, the deepest of them all is left out.
+inline void Join(Active* act, int& n, const Span* s, int32_t end) {
+  int32_t d = (s->depth > 511 ? 511 : s->depth) >> 1;
+  if (n == SCENE_MAX_ACTIVE) {
+    if (d >= act[0].depth) return;  // the newcomer is the deepest one
+    std::memmove(act, act + 1, sizeof(Active) * (n - 1));
+    --n;
+  }
+  int i = n;
+  while (i > 0 && act[i - 1].depth < d) {
+    act[i] = act[i - 1];
+    --i;
+  }
+  act[i] = Active{s, d, end};
+  ++n;
+}
+
+// The screen pixel at sx from the nearest active span, or the buffer's.
+inline uint16_t ResolvePixel(const Active* act, int n, int32_t sx, uint16_t back, uint8_t bd,
+                             uint16_t flag) {
+  if (act[0].depth < bd) return back;
+  uint16_t s = SpanPixel(act[0].span, sx);
+  if (!(s & flag)) return s;
+  // A filter: tint whatever shows through it.
+  uint16_t under = back;
+  for (int k = 1; k < n; ++k) {
+    if (act[k].depth < bd) break;
+    uint16_t p = SpanPixel(act[k].span, sx);
+    if (!(p & flag)) {
+      under = p;
+      break;
+    }
+  }
+  return TintPixel(s, under);
+}
+
+struct RowTarget {
+  int32_t a = 0, b = -1;  // screen x range of the buffer row, inclusive
+  uint16_t* dst = nullptr;  // target pixel of buffer column 0 of this row
+};
+
+// Clips the row range to the buffer and the drawing target.
+bool PrepareRow(int32_t xStart, int32_t xEnd, int32_t row, RowTarget* t) {
+  if (!gScene.colour || row < 0 || row >= gScene.height || !gGfx.pixels) return false;
+  int32_t ty = gScene.screenY + row;
+  if (ty < 0 || ty >= gGfx.height) return false;
+  int32_t a = SceneToScreen(xStart);
+  int32_t b = ScreenCeil(xEnd + 1) - 1;
+  a = std::max({a, 0, -gScene.screenX});
+  b = std::min({b, gScene.width - 1, gGfx.width - 1 - gScene.screenX});
+  if (a > b) return false;
+  t->a = a;
+  t->b = b;
+  t->dst = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(gGfx.pixels) +
+                                       static_cast<ptrdiff_t>(ty) * gGfx.pitch) +
+           gScene.screenX;
+  return true;
+}
+
+}  // namespace
+
+void ComposeRowReference(int32_t xStart, int32_t xEnd, int32_t row) {
+  RowTarget t;
+  if (!PrepareRow(xStart, xEnd, row, &t)) return;
+  const uint16_t* back = gScene.colour + static_cast<size_t>(row) * gScene.width;
+  const uint8_t* bdep = gScene.depth + static_cast<size_t>(row) * gScene.width;
+  const uint16_t flag = gPixelLayout.flagMask;
+  Active act[SCENE_MAX_ACTIVE];
+  int n = 0;
+  const Span* s = gScene.rows[row];
+  while (s && SpanScreenEnd(s) <= t.a) s = s->next;
+  for (int32_t sx = t.a; sx <= t.b; ++sx) {
+    // Leave, then join, in list order.
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+      if (act[i].end > sx) act[k++] = act[i];
+    n = k;
+    for (; s && SpanScreenStart(s) <= sx; s = s->next) {
+      int32_t end = SpanScreenEnd(s);
+      if (end > sx) Join(act, n, s, end);
+    }
+    t.dst[sx] = n ? ResolvePixel(act, n, sx, back[sx], bdep[sx], flag) : back[sx];
+  }
+}
+
+void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
+  RowTarget t;
+  if (!PrepareRow(xStart, xEnd, row, &t)) return;
+  if (gScene.excludeMouse) gScene.excludeMouse(gScene.screenX + t.a, gScene.screenY + row, t.b - t.a + 1, 1);
+  const uint16_t* back = gScene.colour + static_cast<size_t>(row) * gScene.width;
+  const uint8_t* bdep = gScene.depth + static_cast<size_t>(row) * gScene.width;
+  const uint16_t flag = gPixelLayout.flagMask;
+  Active act[SCENE_MAX_ACTIVE];
+  int n = 0;
+  const Span* s = gScene.rows[row];
+  while (s && SpanScreenEnd(s) <= t.a) s = s->next;
+  int32_t sx = t.a;
+  while (sx <= t.b) {
+    // Spans starting here join (in list order), spans ending here leave.
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+      if (act[i].end > sx) act[k++] = act[i];
+    n = k;
+    for (; s && SpanScreenStart(s) <= sx; s = s->next) {
+      int32_t end = SpanScreenEnd(s);
+      if (end > sx) Join(act, n, s, end);
+    }
+    // The stretch up to the next change of the active set.
+    int32_t stop = t.b + 1;
+    if (s) stop = std::min(stop, std::max(SpanScreenStart(s), sx + 1));
+    for (int i = 0; i < n; ++i) stop = std::min(stop, act[i].end);
+    if (n == 0) {
+      std::memcpy(t.dst + sx, back + sx, sizeof(uint16_t) * (stop - sx));
+    } else if (n == 1) {
+      // The common case: one part over the buffer.
+      const Span* sp = act[0].span;
+      const int32_t d = act[0].depth;
+      for (int32_t x = sx; x < stop; ++x) {
+        uint16_t p = back[x];
+        if (d >= bdep[x]) {
+          uint16_t v = SpanPixel(sp, x);
+          p = (v & flag) ? TintPixel(v, p) : v;
+        }
+        t.dst[x] = p;
+      }
+    } else {
+      for (int32_t x = sx; x < stop; ++x) t.dst[x] = ResolvePixel(act, n, x, back[x], bdep[x], flag);
+    }
+    sx = stop;
+  }
+  if (gScene.endExclude) gScene.endExclude();
+}
+
+// ---- picking ---------------------------------------------------------------------
+
+void* PickSprite(int32_t screenX, int32_t screenY, int* kind) {
+  if (kind) *kind = 0;
+  int32_t row = screenY - gScene.screenY;
+  int32_t col = screenX - gScene.screenX;
+  if (!gScene.colour || row < 0 || row >= gScene.height || col < 0 || col >= gScene.width)
+    return nullptr;
+  int32_t x = ScreenToScene(col);
+  const Span* best = nullptr;
+  void* bestOwner = nullptr;
+  uint16_t bestKind = 0;
+  for (const Span* s = gScene.rows[row]; s && s->x <= x; s = s->next) {
+    if (x >= s->x + s->length) continue;
+    const SpritePart* part = static_cast<const SpritePart*>(s->owner);
+    if (!part || !part->spans) continue;
+    const Span& term = part->spans[part->spanCount];
+    uint32_t flags = part->flags;
+    if (term.depth == SPAN_OWNER_SPRITE) {
+      const SPRITE* sp = static_cast<const SPRITE*>(term.owner);
+      flags = sp && sp->_parts ? sp->_parts[0].flags : 0;
+    }
+    if (!(flags & PART_PICKABLE)) continue;
+    if (!best || s->depth > best->depth) {
+      best = s;
+      bestOwner = term.owner;
+      bestKind = term.depth;
+    }
+  }
+  if (best && kind) *kind = bestKind;
+  return bestOwner;
+}
+
+void ResetSceneState() {
+  FreeSceneBuffer();
+  gScene.screenX = gScene.screenY = 0;
+  gScene.extentX = gScene.extentY = 0;
+  gScene.originX = gScene.originY = 0;
+  SetZoomSteps(4);
+  gScene.changed = false;
+  for (auto& r : gScene.rows) r = nullptr;
+  LinkPool();
+  gScene.refreshScreen = nullptr;
+  gScene.releaseScreen = nullptr;
+  gScene.excludeMouse = nullptr;
+  gScene.endExclude = nullptr;
+}

@@ -1,0 +1,781 @@
+// Action sets, the SPRITE class and its frame stepping, and the placing of
+// sprite parts into the scene's row lists.
+#include "graphics/sprite.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "editor/fatal.h"
+#include "graphics/cel.h"
+#include "resfiles/resfiles.h"
+
+SpriteState gSprite;
+
+namespace {
+
+constexpr const char* kModule = "sprite";
+
+// Set while a sprite is being stepped, so that a callback deleting that very
+// sprite is noticed instead of stepping freed memory.
+SPRITE* gCurrent = nullptr;
+bool gCurrentDeleted = false;
+
+int16_t Clamp16(int32_t v) {
+  return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+}  // namespace
+
+// ---- action sets -------------------------------------------------------------
+
+bool ParseActionSet(ActionSet* set, const uint8_t* data, size_t size) {
+  set->actionCount = set->recordCount = set->layerCount = 0;
+  delete[] set->records;
+  delete[] set->index;
+  set->records = nullptr;
+  set->index = nullptr;
+  if (size < ACTION_SET_SIGNATURE_SIZE) return false;
+  for (size_t i = 0; i < ACTION_SET_SIGNATURE_SIZE; ++i) {
+    if (std::tolower(data[i]) != std::tolower(static_cast<uint8_t>(ACTION_SET_SIGNATURE[i])))
+      return false;
+  }
+  ByteReader in(data, size);
+  in.skip(ACTION_SET_SIGNATURE_SIZE);
+  uint16_t f = in.u16(), a = in.u16(), p = in.u16();
+  // Counts the bytes cannot hold are refused before anything is allocated.
+  if (!in.ok() || 8ull * a > in.left() || FRAME_RECORD_SIZE * f > in.left()) return false;
+  std::vector<FrameRecord> records(f);
+  std::vector<ActionIndex> index(a);
+  for (auto& e : index) {
+    in.u32();
+    e.id = in.s32();
+  }
+  uint32_t running = 0;
+  uint16_t ignored = 0;
+  for (auto& e : index) {
+    uint16_t n = in.u16();
+    ignored = in.u16();
+    if (!in.ok() || running + n > f) return false;
+    e.first = static_cast<uint16_t>(running);
+    e.count = n;
+    for (uint32_t k = 0; k < n; ++k) {
+      FrameRecord& r = records[running + k];
+      r.page = in.s16();
+      r.cel = in.s16();
+      r.duration = in.s16();
+      r.facing = in.s16();
+      r.x = in.s16();
+      r.y = in.s16();
+      r.layer = in.u8();
+      r.optional = in.u8();
+      r.depth = in.s16();
+      if (r.page == 0) r.page = static_cast<int16_t>(set->number);
+    }
+    if (!in.ok()) return false;
+    running += n;
+  }
+  set->records = new FrameRecord[f > 0 ? f : 1];
+  std::copy(records.begin(), records.end(), set->records);
+  set->index = new ActionIndex[a > 0 ? a : 1];
+  std::copy(index.begin(), index.end(), set->index);
+  set->recordCount = f;
+  set->actionCount = a;
+  set->layerCount = p;
+  set->ignored = ignored;
+  return true;
+}
+
+ActionSet* GetActionSet(int number) {
+  ActionSet** at = &gSprite.sets;
+  while (*at && (*at)->number < number) at = &(*at)->next;
+  if (*at && (*at)->number == number) return *at;
+  ActionSet* set = new ActionSet;
+  set->number = number;
+  char name[40];
+  std::snprintf(name, sizeof name, "SET\\SET%.4d.BIN", number);
+  std::vector<uint8_t> bytes;
+  // Action sets ship inside SET.MUK; loose files in SET\ take precedence.
+  if (ReadArchivedFile(name, &bytes)) {
+    ++gSprite.setFileOpens;
+    ParseActionSet(set, bytes.data(), bytes.size());
+  }
+  set->next = *at;
+  *at = set;
+  return set;
+}
+
+const FrameRecord* FindAction(const ActionSet* set, int32_t id, int* count) {
+  if (count) *count = 0;
+  if (!set || !set->index) return nullptr;
+  int lo = 0, hi = static_cast<int>(set->actionCount) - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    const ActionIndex& e = set->index[mid];
+    if (e.id == id) {
+      if (count) *count = e.count;
+      return set->records + e.first;
+    }
+    if (e.id < id)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return nullptr;
+}
+
+void FreeAllActionSets() {
+  while (ActionSet* s = gSprite.sets) {
+    gSprite.sets = s->next;
+    delete[] s->records;
+    delete[] s->index;
+    delete s;
+  }
+}
+
+// ---- parts -----------------------------------------------------------------------
+
+void SizePartSpans(SpritePart* part, uint32_t runs, uint16_t kind, void* owner) {
+  // Zoom 8 links every run into two rows.
+  uint32_t need = 2 * runs;
+  if (!part->spans || need > part->spanCount) {
+    bool placed = part->flags & PART_PLACED;
+    if (placed) UnlinkPartSpans(part);
+    delete[] part->spans;
+    part->spans = new Span[need + 1];
+    part->spanCount = need;
+    if (placed) LinkPartSpans(part);
+  }
+  Span& term = part->spans[part->spanCount];
+  term = Span{};
+  term.depth = kind;
+  term.pixels = nullptr;
+  term.owner = owner;
+}
+
+void FreePartSpans(SpritePart* part) {
+  RemovePart(part);
+  delete[] part->spans;
+  part->spans = nullptr;
+  part->spanCount = 0;
+}
+
+namespace {
+
+void LinkPart(SpritePart* part) {
+  part->prev = nullptr;
+  part->next = gSprite.parts;
+  if (part->next) part->next->prev = part;
+  gSprite.parts = part;
+}
+
+void UnlinkPart(SpritePart* part) {
+  if (part->prev)
+    part->prev->next = part->next;
+  else if (gSprite.parts == part)
+    gSprite.parts = part->next;
+  if (part->next) part->next->prev = part->prev;
+  part->next = part->prev = nullptr;
+}
+
+void ForgetPart(SpritePart* part) {
+  RemovePart(part);
+  part->cel = nullptr;
+  part->page = 0;
+  part->celNumber = -1;
+}
+
+void ForgetAllParts(SPRITE* s) {
+  for (int i = 0; i < s->_partCount; ++i) ForgetPart(&s->_parts[i]);
+}
+
+void RemoveAllParts(SPRITE* s) {
+  for (int i = 0; i < s->_partCount; ++i) RemovePart(&s->_parts[i]);
+}
+
+}  // namespace
+
+void PlacePart(SpritePart* part, int32_t x, int32_t y, int32_t facing, int32_t depth) {
+  if (!part->spans || (part->flags & PART_PLACED)) return;
+  part->x = x;
+  part->y = y;
+  part->facing = Clamp16(facing);
+  part->depth = depth;
+  part->flags |= PART_PLACED;
+  if (!part->cel) return;
+  if (2 * part->cel->runCount > part->spanCount) {
+    // Only a cel the layer was never sized for gets here (a page changed
+    // under it); keep the terminator's owner.
+    Span term = part->spans[part->spanCount];
+    SizePartSpans(part, part->cel->runCount, term.depth, term.owner);
+  }
+  LinkPartSpans(part);
+}
+
+void RemovePart(SpritePart* part) {
+  if (!(part->flags & PART_PLACED)) return;
+  if (part->flags & PART_IN_SCENE) UnlinkPartSpans(part);
+  part->flags &= ~(PART_PLACED | PART_IN_SCENE);
+}
+
+void RefreshParts() {
+  for (auto& r : gScene.rows) r = nullptr;
+  for (SpritePart* p = gSprite.parts; p; p = p->next) {
+    for (uint32_t i = 0; p->spans && i < p->spanCount; ++i) {
+      p->spans[i].link = nullptr;
+      p->spans[i].next = nullptr;
+    }
+    p->flags &= ~PART_IN_SCENE;
+  }
+  for (SpritePart* p = gSprite.parts; p; p = p->next)
+    if ((p->flags & PART_PLACED) && p->cel) LinkPartSpans(p);
+}
+
+// ---- the sprite --------------------------------------------------------------------
+
+SPRITE* SPRITE::GetFirstSprite() { return gSprite.first; }
+
+SPRITE::SPRITE(int setNumber) {
+  _set = GetActionSet(setNumber);
+  int partCount = _set->layerCount;
+  GS_ASSERT_AT(partCount <= MAX_PART_COUNT, "partCount <= MAX_PART_COUNT", kModule, __LINE__);
+  // An empty set still gets layer 0: it holds the position and mode word.
+  if (partCount < 1) partCount = 1;
+  _partCount = static_cast<uint8_t>(partCount);
+  _parts = new SpritePart[partCount];
+  uint32_t largest[MAX_PART_COUNT] = {};
+  bool ownPageLoaded = false;
+  for (uint32_t i = 0; i < _set->recordCount; ++i) {
+    const FrameRecord& r = _set->records[i];
+    if (r.layer >= _set->layerCount || r.cel < 0) continue;
+    int page = r.page;
+    Cel* cel;
+    if (page == _set->number) {
+      cel = GetCel(page, r.cel, ownPageLoaded ? CEL_LOAD_CEL : CEL_LOAD_PAGE);
+      ownPageLoaded = true;
+    } else if (page < 0) {
+      page = -page;
+      if (!AltPartPage) {
+        AltPartPage = new int16_t[_partCount];
+        for (int k = 0; k < _partCount; ++k) AltPartPage[k] = static_cast<int16_t>(_set->number);
+      }
+      AltPartPage[r.layer] = static_cast<int16_t>(page);
+      cel = GetCel(page, r.cel, CEL_LOAD_PAGE);
+    } else {
+      cel = GetCel(page, r.cel, CEL_LOAD_CEL);
+    }
+    if (!cel) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Action set references missing CEL %d, PAGE %d.", r.cel,
+                    page);
+      CelMessage(text);
+    } else if (cel->runCount > largest[r.layer]) {
+      largest[r.layer] = cel->runCount;
+    }
+  }
+  for (int k = 0; k < _partCount; ++k) {
+    _parts[k].sprite = this;
+    SizePartSpans(&_parts[k], largest[k], SPAN_OWNER_SPRITE, this);
+    LinkPart(&_parts[k]);
+  }
+  _parts[0].flags = SPR_STOPPED;
+  _next = gSprite.first;
+  if (_next) _next->_prev = this;
+  gSprite.first = this;
+}
+
+SPRITE::~SPRITE() {
+  if (gSprite.walkNext == this) gSprite.walkNext = _next;
+  if (gCurrent == this) gCurrentDeleted = true;
+  if (_prev)
+    _prev->_next = _next;
+  else if (gSprite.first == this)
+    gSprite.first = _next;
+  if (_next) _next->_prev = _prev;
+  if (_owner) Detach(_owner, this);
+  while (_firstAttached) delete _firstAttached;
+  if ((_parts[0].flags & SPR_BLINK) && gSprite.blinkCount > 0) --gSprite.blinkCount;
+  for (int k = 0; k < _partCount; ++k) {
+    FreePartSpans(&_parts[k]);
+    UnlinkPart(&_parts[k]);
+  }
+  delete[] _parts;
+  delete[] AltPartPage;
+}
+
+void Attach(SPRITE* owner, SPRITE* sprite) {
+  if (!owner || !sprite) return;
+  sprite->_owner = owner;
+  sprite->_nextAttached = nullptr;
+  SPRITE** at = &owner->_firstAttached;
+  while (*at) at = &(*at)->_nextAttached;
+  *at = sprite;
+}
+
+void Detach(SPRITE* owner, SPRITE* sprite) {
+  if (!owner || !sprite) return;
+  for (SPRITE** at = &owner->_firstAttached; *at; at = &(*at)->_nextAttached) {
+    if (*at == sprite) {
+      *at = sprite->_nextAttached;
+      break;
+    }
+  }
+  if (sprite->_owner == owner) {
+    sprite->_owner = nullptr;
+    sprite->_follow = nullptr;
+  }
+  sprite->_nextAttached = nullptr;
+}
+
+void MoveSprite(SPRITE* s) {
+  SpritePart& p0 = s->_parts[0];
+  if (s->_owner && s->_follow && (p0.flags & SPR_ATTACHED)) {
+    int32_t tx = s->_follow->x + s->_motion[1];
+    int32_t ty = s->_follow->y + s->_motion[2];
+    int32_t td = s->_follow->depth + s->_motion[3];
+    if (tx != p0.x || ty != p0.y || td != p0.depth) {
+      int32_t dx = tx - p0.x, dy = ty - p0.y, dd = td - p0.depth;
+      bool hidden = p0.flags & SPR_HIDDEN;
+      for (int k = 0; k < s->_partCount; ++k) {
+        SpritePart& p = s->_parts[k];
+        RemovePart(&p);
+        p.x += dx;
+        p.y += dy;
+        p.depth += dd;
+        if (p.cel && !hidden) PlacePart(&p, p.x, p.y, p.facing, p.depth);
+      }
+    }
+  }
+  for (SPRITE* a = s->_firstAttached; a; a = a->_nextAttached) MoveSprite(a);
+}
+
+void ShowSprite(SPRITE* s, bool visible) {
+  SpritePart& p0 = s->_parts[0];
+  if (!visible) {
+    RemoveAllParts(s);
+    p0.flags |= SPR_HIDDEN;
+  } else {
+    p0.flags &= ~SPR_HIDDEN;
+    for (int k = 0; k < s->_partCount; ++k) {
+      SpritePart& p = s->_parts[k];
+      if (p.cel && !(p.flags & PART_PLACED)) PlacePart(&p, p.x, p.y, p.facing, p.depth);
+    }
+  }
+  for (SPRITE* a = s->_firstAttached; a; a = a->_nextAttached) ShowSprite(a, visible);
+}
+
+namespace {
+
+// The mode word after a new action: the kept bits, the new flags.
+uint32_t NewMode(SPRITE* s, uint32_t flags, uint32_t added) {
+  if (flags & SPR_BLINK) ++gSprite.blinkCount;
+  uint32_t mode = (s->_parts[0].flags & SPR_KEPT_FLAGS) | flags | added;
+  if (flags & SPR_BLINK) mode &= ~SPR_HIDDEN;
+  return mode;
+}
+
+bool IsAbove(SPRITE* owner, SPRITE* s) {
+  for (SPRITE* o = owner; o; o = o->_owner)
+    if (o == s) return true;
+  return false;
+}
+
+}  // namespace
+
+void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t depth,
+               uint32_t flags, SpriteCallback callback, int32_t a, int32_t b, int32_t c,
+               int32_t d) {
+  GS_ASSERT_AT(action >= 0, "_action >= 0", kModule, __LINE__);
+  SpritePart& p0 = s->_parts[0];
+  if (action == s->_action && x == p0.x && y == p0.y && depth == p0.depth) {
+    s->_timeLeft = 0;
+  } else {
+    ForgetAllParts(s);
+    s->_action = Clamp16(action);
+    p0.x = x;
+    p0.y = y;
+    p0.depth = depth;
+    s->_frame = 0;
+    s->_timeLeft = 0;
+  }
+  s->_repeat = Clamp16(repeat);
+  uint32_t mode = NewMode(s, flags, SPR_RELATIVE);
+  if (flags & SPR_HOLD) s->_timeLeft = Clamp16(a);
+  s->_callback = callback;
+  if (!(flags & SPR_LINE)) {
+    s->_motion[0] = a;
+    s->_motion[1] = b;
+    s->_motion[2] = c;
+    s->_motion[3] = d;
+  } else {
+    GS_ASSERT_AT(d != 0, "speed", kModule, __LINE__);
+    s->_motion[0] = a;
+    s->_motion[1] = b;
+    s->_motion[2] = c;
+    s->_motion[3] = d;
+    SPRITE::Line& L = s->_line;
+    int32_t dx = a - x, dy = b - y;
+    // The speed's sign is chosen from the direction of the target, so a
+    // negative speed never sends the sprite away from it.
+    int32_t speed = std::abs(d);
+    if (dx == 0 && dy == 0) {
+      s->_repeat = 0;
+      L = SPRITE::Line{};
+      L.speed = Clamp16(speed);
+    } else if (std::abs(dx) < std::abs(dy)) {
+      L.major = 0;
+      L.num = dx;
+      L.den = dy;
+      L.off = a - dx * b / dy;
+      L.dnum = c - depth;
+      L.dden = dy;
+      L.doff = c - (c - depth) * b / dy;
+      s->_repeat = Clamp16(std::abs(dy / speed) + 1);
+      L.speed = Clamp16(b < y ? -speed : speed);
+    } else {
+      L.major = 1;
+      L.num = dy;
+      L.den = dx;
+      L.off = b - dy * a / dx;
+      L.dnum = c - depth;
+      L.dden = dx;
+      L.doff = c - (c - depth) * a / dx;
+      s->_repeat = Clamp16(std::abs(dx / speed) + 1);
+      L.speed = Clamp16(a < x ? -speed : speed);
+    }
+    mode = (mode & ~(SPR_PLAY_MASK | SPR_RELATIVE)) | SPR_PLAY_FRAMES;
+  }
+  mode &= ~SPR_STOPPED;
+  p0.flags = mode;
+  for (SPRITE* att = s->_firstAttached; att; att = att->_nextAttached) MoveSprite(att);
+}
+
+void SetActionAt(SPRITE* s, int action, int repeat, SPRITE* owner, int layer, uint32_t flags,
+                 SpriteCallback callback, int32_t dx, int32_t dy, int32_t depthOffset) {
+  GS_ASSERT_AT(action >= 0, "_action >= 0", kModule, __LINE__);
+  ForgetAllParts(s);
+  // A sprite cannot follow itself or one of the sprites attached under it.
+  if (!owner || IsAbove(owner, s)) return;
+  if (s->_owner) Detach(s->_owner, s);
+  Attach(owner, s);
+  if (layer < 0 || layer >= owner->_partCount) layer = 0;
+  s->_follow = &owner->_parts[layer];
+  s->_motion[0] = layer;
+  s->_motion[1] = dx;
+  s->_motion[2] = dy;
+  s->_motion[3] = depthOffset;
+  SpritePart& p0 = s->_parts[0];
+  p0.x = s->_follow->x + dx;
+  p0.y = s->_follow->y + dy;
+  p0.depth = s->_follow->depth + depthOffset;
+  s->_action = Clamp16(action);
+  s->_repeat = Clamp16(repeat);
+  s->_frame = 0;
+  s->_timeLeft = 0;
+  uint32_t mode = NewMode(s, flags, SPR_ATTACHED | SPR_RELATIVE);
+  s->_callback = callback;
+  p0.flags = mode & ~SPR_STOPPED;
+  // One pixel off forces the parts to be placed at the followed position.
+  p0.x -= 1;
+  MoveSprite(s);
+}
+
+void SetAltPartPage(SPRITE* s, int layer, int page) {
+  GS_ASSERT_AT(s->AltPartPage != nullptr, "AltPartPage", kModule, __LINE__);
+  if (layer < 0 || layer >= s->_partCount) return;
+  LoadCelPage(page);
+  uint32_t largest = 0;
+  const ActionSet* set = s->_set;
+  for (uint32_t i = 0; i < set->recordCount; ++i) {
+    const FrameRecord& r = set->records[i];
+    if (r.layer != layer || r.page >= 0 || r.cel < 0) continue;
+    Cel* cel = GetCel(page, r.cel, CEL_CACHE_ONLY);
+    GS_ASSERT_AT(cel != nullptr, "CurrentCel", kModule, __LINE__);
+    if (cel->runCount > largest) largest = cel->runCount;
+  }
+  SizePartSpans(&s->_parts[layer], largest, SPAN_OWNER_SPRITE, s);
+  s->AltPartPage[layer] = Clamp16(page);
+}
+
+namespace {
+
+// Shows record r on part p at (x, y, depth); nothing changes when it already
+// shows that.
+void ApplyRecord(SPRITE* s, SpritePart& p, const FrameRecord& r, int layer, int32_t x, int32_t y,
+                 int32_t depth) {
+  int32_t page = r.page;
+  if (page < 0) page = s->AltPartPage ? s->AltPartPage[layer] : -page;
+  if ((p.flags & PART_PLACED) && p.x == x && p.y == y && p.depth == depth && p.page == page &&
+      p.celNumber == r.cel && p.facing == r.facing)
+    return;
+  RemovePart(&p);
+  p.x = x;
+  p.y = y;
+  p.depth = depth;
+  p.facing = r.facing;
+  p.page = page;
+  p.celNumber = r.cel;
+  // Every cel an action can show was loaded when the sprite was made.
+  p.cel = r.cel >= 0 ? GetCel(page, r.cel, CEL_CACHE_ONLY) : nullptr;
+  if (p.cel && !(s->_parts[0].flags & SPR_HIDDEN)) PlacePart(&p, x, y, r.facing, depth);
+}
+
+}  // namespace
+
+int StepSprite(SPRITE* s, int elapsed) {
+  SpritePart* parts = s->_parts;
+  SPRITE* saved = gCurrent;
+  bool savedDeleted = gCurrentDeleted;
+  gCurrent = s;
+  gCurrentDeleted = false;
+  struct Restore {
+    SPRITE* saved;
+    bool deleted;
+    ~Restore() {
+      gCurrent = saved;
+      gCurrentDeleted = deleted;
+    }
+  } restore{saved, savedDeleted};
+  auto call = [&](int code, int value) { return s->_callback ? s->_callback(s, code, value) : 0; };
+#define GS_SPRITE_GONE() \
+  if (gCurrentDeleted) return 1
+
+  if (s->_timeLeft != 0) s->_timeLeft = Clamp16(s->_timeLeft - elapsed);
+  // Guard against actions that could loop for ever inside one step: a whole
+  // cycle through the action that adds no time and cannot count the repeat
+  // down ends the action.
+  bool timeAdded = false, frameShown = false;
+  for (;;) {
+    uint32_t mode = parts[0].flags;
+    const uint32_t play = mode & SPR_PLAY_MASK;
+    if (s->_timeLeft > 0 || s->_repeat == 0) {
+      if (play == SPR_PLAY_MS) {
+        if (s->_timeLeft > s->_repeat) s->_timeLeft = s->_repeat;
+        s->_repeat = Clamp16(s->_repeat - elapsed);
+        if (s->_repeat <= 0) s->_repeat = 0;
+      }
+      return (s->_timeLeft < 1 && s->_repeat < 1) ? 1 : 0;
+    }
+    if (mode & SPR_HOLD) {
+      parts[0].flags &= ~SPR_HOLD;
+      if (s->_callback) {
+        int r = call(SPR_CB_HOLD_END, s->_motion[1]);
+        GS_SPRITE_GONE();
+        if (r) return r;
+      }
+    }
+    if ((mode & SPR_REPORT_TARGET) && s->_callback && parts[0].x == s->_motion[0] &&
+        parts[0].y == s->_motion[1]) {
+      int r = call(SPR_CB_TARGET, 0);
+      GS_SPRITE_GONE();
+      if (r) return r;
+    }
+    int count = 0;
+    const FrameRecord* recs = FindAction(s->_set, s->_action, &count);
+    if (!recs || count == 0) return 1;  // nothing to play: the action is over
+    if (s->_frame < 0 || s->_frame >= count) s->_frame = 0;
+    const FrameRecord& head = recs[s->_frame];
+    if (head.duration < 0) {
+      if (s->_callback) {
+        int r = call(SPR_CB_EVENT, -head.duration);
+        GS_SPRITE_GONE();
+        if (r) return r;
+      }
+      if (++s->_frame >= count) {
+        s->_frame = 0;
+        if (play == 0 && --s->_repeat == 0) return 1;
+        if (!timeAdded && !(s->_repeat > 0 && (play == 0 || (play == SPR_PLAY_FRAMES && frameShown))))
+          return 1;
+        timeAdded = frameShown = false;
+      }
+      continue;
+    }
+    if (play == SPR_PLAY_FRAMES) --s->_repeat;
+    if (s->_repeat == 0) return 1;
+    if (mode & SPR_REPORT_BEFORE) {
+      int r = call(SPR_CB_BEFORE, s->_repeat);
+      GS_SPRITE_GONE();
+      if (r) return r;
+      mode = parts[0].flags;
+    }
+    // The records of this frame: the first, then every one up to the next
+    // layer-0 record.
+    int i = s->_frame;
+    int lastLayer = 0;
+    bool first = true;
+    while (i < count && (first || recs[i].layer != 0)) {
+      const FrameRecord& r = recs[i];
+      bool headRecord = first;
+      first = false;
+      lastLayer = r.layer;
+      if (r.optional) {
+        if (!(s->_options & (1u << (r.layer & 7)))) {
+          ++i;
+          continue;
+        }
+        i += 2;  // it applies: the record after it does not
+      } else {
+        ++i;
+      }
+      if (r.layer >= s->_partCount) continue;  // a layer the sprite does not have
+      SpritePart& p = parts[r.layer];
+      if (r.layer == 0 && headRecord) {
+        int32_t nx = parts[0].x, ny = parts[0].y, nd = parts[0].depth;
+        if (mode & SPR_LINE) {
+          const SPRITE::Line& L = s->_line;
+          if (L.major) {
+            nx += L.speed;
+            ny = L.den ? L.num * nx / L.den + L.off : ny;
+            nd = L.dden ? L.dnum * nx / L.dden + L.doff : nd;
+          } else {
+            ny += L.speed;
+            nx = L.den ? L.num * ny / L.den + L.off : nx;
+            nd = L.dden ? L.dnum * ny / L.dden + L.doff : nd;
+          }
+        } else if (mode & SPR_RELATIVE) {
+          nx += r.x;
+          ny += r.y;
+          if ((mode & SPR_ATTACHED) && s->_follow) {
+            s->_motion[1] = nx - s->_follow->x;
+            s->_motion[2] = ny - s->_follow->y;
+          }
+        } else {
+          nx = r.x;
+          ny = r.y;
+        }
+        if ((mode & SPR_REPORT_BOUNDS) && s->_callback) {
+          int res = 0;
+          if (nx > s->_motion[2]) res = call(SPR_CB_RIGHT, nx);
+          GS_SPRITE_GONE();
+          if (!res && ny > s->_motion[3]) res = call(SPR_CB_BOTTOM, ny);
+          GS_SPRITE_GONE();
+          if (!res && nx < s->_motion[0]) res = call(SPR_CB_LEFT, nx);
+          GS_SPRITE_GONE();
+          if (!res && ny < s->_motion[1]) res = call(SPR_CB_TOP, ny);
+          GS_SPRITE_GONE();
+          if (res) return res;
+        }
+        ApplyRecord(s, p, r, 0, nx, ny, nd);
+        // A frame whose layer-0 record shows nothing still moves the sprite.
+        p.x = nx;
+        p.y = ny;
+        p.depth = nd;
+        if (r.duration >= 0) {
+          int32_t t = r.duration + s->_delayBias;
+          if (r.duration != 0 && t < 1) t = 1;
+          if (parts[0].flags & SPR_SLOW) t *= 2;
+          if (t > 0) timeAdded = true;
+          s->_timeLeft = Clamp16(s->_timeLeft + t);
+        }
+      } else {
+        ApplyRecord(s, p, r, r.layer, parts[0].x + r.x, parts[0].y + r.y, parts[0].depth + r.depth);
+      }
+    }
+    frameShown = true;
+    s->_frame = static_cast<int16_t>(i >= count ? count : i);
+    bool wrapped = false;
+    if (s->_frame >= count) {
+      s->_frame = 0;
+      wrapped = true;
+      if ((parts[0].flags & SPR_PLAY_MASK) == 0) --s->_repeat;
+    }
+    for (int k = lastLayer + 1; k < s->_partCount; ++k) ForgetPart(&parts[k]);
+    for (SPRITE* a = s->_firstAttached; a; a = a->_nextAttached) MoveSprite(a);
+    if (parts[0].flags & SPR_REPORT_AFTER) {
+      int r = call(SPR_CB_AFTER, s->_repeat);
+      GS_SPRITE_GONE();
+      if (r) return r;
+    }
+    if (wrapped) {
+      const uint32_t p = parts[0].flags & SPR_PLAY_MASK;
+      if (!timeAdded && s->_timeLeft <= 0 && s->_repeat != 0 &&
+          !(s->_repeat > 0 && (p == 0 || p == SPR_PLAY_FRAMES)))
+        return 1;
+      timeAdded = frameShown = false;
+    }
+  }
+#undef GS_SPRITE_GONE
+}
+
+namespace {
+
+void StopSprite(SPRITE* s) {
+  s->_parts[0].flags |= SPR_STOPPED;
+  for (SPRITE* a = s->_firstAttached; a; a = a->_nextAttached) {
+    RemoveAllParts(a);
+    StopSprite(a);
+  }
+}
+
+}  // namespace
+
+void AnimateSprites(int elapsed) {
+  if (gSprite.animating) return;
+  gSprite.animating = true;
+  if (elapsed > 1000) elapsed = 1000;
+  if (elapsed < 0) elapsed = 0;
+  if (gSprite.blinkCount != 0) {
+    gSprite.blinkCountdown -= elapsed;
+    if (gSprite.blinkCountdown <= 0) {
+      gSprite.blinkCountdown = 250;
+      int count = 0;
+      for (SPRITE* s = gSprite.first; s; s = s->_next) {
+        if (!(s->_parts[0].flags & SPR_BLINK)) continue;
+        ++count;
+        ShowSprite(s, (s->_parts[0].flags & SPR_HIDDEN) != 0);
+      }
+      gSprite.blinkCount = count;
+    }
+  }
+  SPRITE* s = gSprite.first;
+  while (s) {
+    gSprite.walkNext = s->_next;
+    if (!(s->_parts[0].flags & SPR_STOPPED)) {
+      bool stepped = !(s->_parts[0].flags & SPR_NO_ANIMATE);
+      int r = stepped ? StepSprite(s, elapsed) : 0;
+      // A callback that keeps asking for another step is cut off after a
+      // while rather than hanging the editor.
+      for (int again = 0; s; ++again) {
+        if (stepped && r == 0) break;
+        if (r == SPR_STEP_AGAIN && again < 64) {
+          r = StepSprite(s, 0);
+          stepped = true;
+          continue;
+        }
+        if (r == SPR_DESTROY) {
+          delete s;
+          s = nullptr;
+          break;
+        }
+        if (r == SPR_CB_FINISHED) {
+          int c = s->_callback ? s->_callback(s, SPR_CB_FINISHED, 0) : 0;
+          if (c == SPR_DESTROY) {
+            delete s;
+            s = nullptr;
+            break;
+          }
+          ForgetAllParts(s);
+          if (c == SPR_STEP_AGAIN && again < 64) {
+            r = StepSprite(s, 0);
+            stepped = true;
+            continue;
+          }
+        }
+        StopSprite(s);
+        break;
+      }
+    }
+    s = gSprite.walkNext;
+  }
+  gSprite.walkNext = nullptr;
+  gSprite.animating = false;
+}
+
+void ResetSpriteState() {
+  while (gSprite.first) delete gSprite.first;
+  // Parts of other owners are theirs to free; only the list is forgotten.
+  while (gSprite.parts) UnlinkPart(gSprite.parts);
+  FreeAllActionSets();
+  gSprite = SpriteState{};
+}

@@ -1,0 +1,248 @@
+// The map core: the one map the editor holds (a staggered grid of diamond
+// cells, the tileset slot names, the comment, the map sprites) and the table
+// of open map views that every cell change is reported to.
+//
+// Coordinates: X is the column, 0 .. MapColumns() - 1; Y is the row,
+// -4 .. MapRows() + 3 (four rows above and below the playing area so that
+// raised edge tiles can be shown and edited). Even columns lie half a row
+// lower than odd ones.
+//
+// All of it is process-wide and touched from the user-interface thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class SPRITE;
+
+// ---- constants -------------------------------------------------------------
+
+constexpr int MAX_TILESETS = 14;
+// Part layers of one animated sprite. The sprite module asserts against the
+// same value; keep the two in step.
+#ifndef MAX_PART_COUNT
+#define MAX_PART_COUNT 15
+#endif
+constexpr int MAX_MAP_VIEWS = 10;
+
+// Terrain word fields.
+constexpr uint32_t MAP34_SLOT_MASK = 0x0000000F;
+constexpr uint32_t MAP34_HEIGHT_MASK = 0x00000070;  // height level << 4
+constexpr int MAP34_HEIGHT_SHIFT = 4;
+constexpr uint32_t MAP34_TILE_MASK = 0x0000FF80;  // tile code (number + flip bits) << 7
+constexpr int MAP34_TILE_SHIFT = 7;
+constexpr uint32_t MAP34_DARKEN = 0x10000;
+constexpr uint32_t MAP34_LIGHTEN = 0x20000;
+constexpr uint32_t MAP34_MARK_MASK = 0x30000;
+constexpr uint32_t MAP34_RAISED = 0x40000;  // covered by a raised building part
+constexpr uint32_t MAP34_BUILDING_HEIGHT_MASK = 0x00F00000;
+constexpr int MAP34_BUILDING_HEIGHT_SHIFT = 20;
+
+// A border cell: never drawn, edited or recomputed. Guard cells and the guard
+// column hold exactly this word.
+constexpr uint32_t MAP34_BORDER_CELL = 15;
+constexpr uint32_t MAP34_BORDER_SLOT = 15;
+
+// Attribute word fields.
+constexpr uint32_t MAP34_CLASS_MASK = 0x7;
+constexpr uint32_t MAP34_CLASS_BLOCKED = 5;
+constexpr uint32_t MAP34_PART_MASK = 0x0007FFF0;  // part code << 4
+constexpr uint32_t MAP34_HAS_PART = 0x00080000;
+
+// The size of a new map as the editor creates it (it becomes 71 x 70).
+constexpr int MAP34_NEW_WIDTH = 70;
+constexpr int MAP34_NEW_HEIGHT = 70;
+
+constexpr const char* MAP34_EMPTY_SLOT_NAME = "!empty!";
+constexpr int MAP34_NAME_SIZE = 9;      // 8 characters and a NUL
+constexpr int MAP34_COMMENT_SIZE = 26;  // 25 characters and a NUL
+
+// ---- cells -------------------------------------------------------------------
+
+struct MapCell {
+  uint32_t terrain;  // slot, height, tile, mark, raised, building height
+  uint32_t attrib;   // movement class, tileset attributes, part code (never stored)
+};
+
+inline int CellSlot(uint32_t terrain) { return static_cast<int>(terrain & MAP34_SLOT_MASK); }
+inline int CellHeightLevel(uint32_t terrain) {
+  return static_cast<int>((terrain & MAP34_HEIGHT_MASK) >> MAP34_HEIGHT_SHIFT);
+}
+// Tile code: the tile number in bits 0-6, the flip flags in bits 7 and 8.
+inline int CellTileCode(uint32_t terrain) {
+  return static_cast<int>((terrain & MAP34_TILE_MASK) >> MAP34_TILE_SHIFT);
+}
+// The tile number the attribute and colour look-ups use (bits 7-13).
+inline int CellTileNumber(uint32_t terrain) { return static_cast<int>((terrain >> 7) & 0x7F); }
+inline uint32_t WithHeightLevel(uint32_t terrain, int level) {
+  return (terrain & ~MAP34_HEIGHT_MASK) | ((static_cast<uint32_t>(level) << 4) & MAP34_HEIGHT_MASK);
+}
+inline uint32_t WithTileCode(uint32_t terrain, int code) {
+  return (terrain & ~MAP34_TILE_MASK) | ((static_cast<uint32_t>(code) << 7) & MAP34_TILE_MASK);
+}
+inline uint32_t MakeTerrain(int slot, int level, int tile) {
+  return (static_cast<uint32_t>(slot) & 15) | ((static_cast<uint32_t>(level) & 7) << 4) |
+         ((static_cast<uint32_t>(tile) & 0x1FF) << 7);
+}
+
+// ---- neighbours --------------------------------------------------------------
+
+// Directions 0 .. 3 are the edges (north-west, north-east, south-east,
+// south-west), 4 .. 7 the corners (west, north, east, south).
+extern const int kNeighbourDX[8];
+extern const int kNeighbourDY[2][8];  // [X & 1][direction]
+extern const int kCornerMask[8];      // 1 west, 2 north, 4 east, 8 south
+extern const int kEdgeMask[8];        // 1 north-west, 2 north-east, 4 south-east, 8 south-west
+
+inline void NeighbourOf(int x, int y, int direction, int* nx, int* ny) {
+  *nx = x + kNeighbourDX[direction];
+  *ny = y + kNeighbourDY[x & 1][direction];
+}
+
+// ---- grid --------------------------------------------------------------------
+
+// Frees the previous grid, then makes a zero-filled one of width | 1 columns
+// and height + 8 stored rows with its guard column and guard cells. Returns
+// the number of cells in the block, 0 when memory cannot be had (no grid is
+// left then).
+size_t CreateMapGrid(int width, int height);
+void FreeMapGrid();
+bool HaveMapGrid();
+
+int MapColumns();  // MapWidth (odd), 0 without a grid
+int MapRows();     // MapHeight, 0 without a grid
+
+// Reads outside the grid (and every read without one) give a border cell:
+// terrain 15, attributes 0.
+uint32_t GetCell(int x, int y);
+uint32_t GetCellAttrib(int x, int y);
+int GetCellHeight(int x, int y);  // height level x 16
+// The cell itself for the rows -4 .. MapHeight + 3 of real columns, else null.
+MapCell* MapCellAt(int x, int y);
+bool IsMapCell(int x, int y);  // inside the stored rows and real columns
+
+// Raw terrain store for the map file reader (no rules run) and the
+// adjacency rules. Ignored outside the stored rows and real columns.
+void StoreCellTerrain(int x, int y, uint32_t terrain);
+void StoreCellAttrib(int x, int y, uint32_t attrib);
+
+void SetCellClass(int x, int y, uint32_t cellClass);
+void SetCellPart(int x, int y, uint32_t partCode);
+void SetCellOffMap(int x, int y);
+// Top-left of the cell's 64 x 32 box in map space at full size.
+void CellToMapPixel(int x, int y, int* px, int* py);
+
+// Blocks the cells that can never show inside the playing area and the first
+// and last column; run after a map and its buildings are loaded.
+void MarkOffMapCells();
+
+// ---- slot names and comment ------------------------------------------------
+
+// The names the map file stores for the 14 tileset slots ("!empty!" = free).
+const char* GetSlotName(int slotIndex);  // "" for an index outside 0 .. 13
+// Comment: at most 25 characters; longer texts are cut.
+void SetMapComment(const char* text);
+const char* GetMapComment();
+
+// ---- open map views ----------------------------------------------------------
+
+// What the map core asks of an open map view. The map view module fills one
+// of these per view class and adds each view to the table; the map core never
+// looks inside a view. All three may be null.
+struct MapView;
+struct MapViewOps {
+  // DrawMapView(view, present, whole view)
+  void (*drawMapView)(MapView* view, int present);
+  // RedrawMapCell(view, X, Y, now): now 0 only marks the cell dirty.
+  void (*redrawMapCell)(MapView* view, int x, int y, int now);
+  // RedrawDirtyCells(view, whole view)
+  void (*redrawDirtyCells)(MapView* view);
+};
+
+// Appends a view; more than MAX_MAP_VIEWS views is a programming error.
+void AddMapViewEntry(MapView* view, const MapViewOps* ops);
+// Removes a view, moving the last entry into its place.
+void RemoveMapViewEntry(MapView* view);
+int MapViewCount();
+MapView* MapViewAt(int index);
+
+// Each of these reaches every view in the table.
+void DrawAllMapViews(int present);
+void RedrawCellInViews(int x, int y, int now);
+void RedrawDirtyInViews();
+
+// The pointer is hidden while a cascade of cell changes is drawn. The display
+// installs these; without them nothing is hidden.
+void SetMapMouseHooks(void (*hideMouse)(), void (*showMouse)());
+void MapHideMouse();
+void MapShowMouse();
+
+// ---- map sprites -------------------------------------------------------------
+
+struct MapSprite {
+  MapSprite* next = nullptr;
+  SPRITE* instance = nullptr;
+  uint8_t _mapX = 0;
+  uint8_t _mapY = 0;
+  uint8_t _offX = 0;
+  uint8_t _offY = 0;
+  int32_t screenX = 0;
+  int32_t screenY = 0;
+  uint32_t actionSet = 0;
+  int32_t startAction = 0;
+  int32_t playAction = -1;
+  int32_t thenAction = -1;
+  int32_t cellClass = -1;
+  int32_t gameValue1 = -1;
+  int32_t gameValue2 = 0;
+  uint8_t gameByte1 = 0;
+  uint8_t gameByte2 = 0;
+  uint8_t gameByte3 = 0;
+};
+
+// Fills the record, links it at the head of the list and starts its sprite.
+// record may be null: the map core then allocates it. Either way the list
+// owns the record from now on (a caller's record must come from new
+// MapSprite) and RemoveMapSprite / ClearMapSprites delete it.
+// _mapX, _mapY must be below 255 and _offX, _offY below 127 (asserted).
+MapSprite* CreateMapSprite(MapSprite* record, uint32_t actionSet, int32_t startAction,
+                           int32_t playAction, int32_t thenAction, int mapX, int mapY, int offX,
+                           int offY, int32_t cellClass, int32_t gameValue1, int32_t gameValue2,
+                           uint8_t gameByte1, uint8_t gameByte2, uint8_t gameByte3);
+void RemoveMapSprite(MapSprite* record);
+MapSprite* FindMapSprite(int x, int y);  // the newest at that cell, or null
+MapSprite* FirstMapSprite();             // the list, newest first
+void ClearMapSprites();
+void TriggerMapSprite(MapSprite* record);
+void TriggerAllMapSprites();
+void RestartMapSprites();
+
+// The end handler a triggered sprite runs with (exposed for tests).
+int MapSpriteEndHandler(SPRITE* sprite, int code, int value);
+
+// ---- state -------------------------------------------------------------------
+
+struct MapViewEntry {
+  MapView* view;
+  const MapViewOps* ops;
+};
+
+struct MapState {
+  MapCell* block = nullptr;     // (MapWidth + 1) x (MapHeight + 10) cells
+  MapCell** columns = nullptr;  // columns[X + 1] + 5 is cell (X, 0); see map34.cpp
+  size_t blockCells = 0;
+  int width = 0;       // MapWidth
+  int storedRows = 0;  // MapHeight + 8
+  char slotNames[MAX_TILESETS][MAP34_NAME_SIZE] = {};
+  char comment[MAP34_COMMENT_SIZE] = {};
+  MapSprite* sprites = nullptr;
+  MapViewEntry views[MAX_MAP_VIEWS] = {};
+  int viewCount = 0;
+  void (*hideMouse)() = nullptr;
+  void (*showMouse)() = nullptr;
+};
+extern MapState gMap;
+
+// Frees the grid and the map sprites and clears names, comment, views and
+// hooks: the state of a fresh process (slot names "!empty!").
+void ResetMapState();

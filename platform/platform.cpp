@@ -1,0 +1,256 @@
+// The platform layer's front: hands every call to the running backend and
+// keeps what is the same for both (the posted-message queue, the window
+// procedure, files and directories, the single-instance lock).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/image_write.h"
+
+namespace {
+
+struct PlatformState {
+  std::unique_ptr<PlatBackend> backend;
+  PlatWindowProc proc = nullptr;
+  std::deque<PlatMessage> posted;  // PlatPostQuit
+  int instanceLock = -1;
+};
+PlatformState g;
+
+}  // namespace
+
+PlatBackend* PlatCurrentBackend() { return g.backend.get(); }
+
+bool PlatInit(const char* backend) {
+  if (!backend) {
+    backend = std::getenv("GRIDSMITH_VIDEO");
+    if (!backend || !*backend) backend = "sdl";
+  }
+  PlatShutdown();
+  PlatBackend* b = nullptr;
+  if (std::strcmp(backend, "headless") == 0)
+    b = PlatMakeHeadless();
+  else if (std::strcmp(backend, "sdl") == 0)
+    b = PlatMakeSdl();
+  if (!b) return false;
+  g.backend.reset(b);
+  return true;
+}
+
+void PlatShutdown() {
+  g.backend.reset();
+  g.proc = nullptr;
+  g.posted.clear();
+}
+
+const char* PlatBackendName() { return g.backend ? g.backend->Name() : "none"; }
+
+// ---- window and screen -------------------------------------------------
+
+bool PlatCreateWindow(const char* title, int width, int height) {
+  return g.backend && g.backend->CreateWindow(title ? title : "", width, height);
+}
+void PlatDestroyWindow() {
+  if (g.backend) g.backend->DestroyWindow();
+}
+bool PlatWindowExists() { return g.backend && g.backend->WindowExists(); }
+
+bool PlatGetScreen(PlatScreen* out) {
+  *out = PlatScreen{};
+  return g.backend && g.backend->GetScreen(out);
+}
+
+void PlatScreenChanged(int x, int y, int width, int height) {
+  if (g.backend && width > 0 && height > 0) g.backend->ScreenChanged(x, y, width, height);
+}
+void PlatPresent() {
+  if (g.backend) g.backend->Present();
+}
+
+std::vector<PlatDisplayMode> PlatDisplayModes() {
+  return g.backend ? g.backend->DisplayModes() : std::vector<PlatDisplayMode>{};
+}
+bool PlatSetDisplayMode(int width, int height, int bits) {
+  return g.backend && g.backend->SetDisplayMode(width, height, bits);
+}
+void PlatRestoreDisplayMode() {
+  if (g.backend) g.backend->RestoreDisplayMode();
+}
+void PlatShowSystemCursor(bool show) {
+  if (g.backend) g.backend->ShowSystemCursor(show);
+}
+
+bool PlatReadWindowPixels(std::vector<uint32_t>* out, int* width, int* height) {
+  return g.backend && g.backend->ReadWindowPixels(out, width, height);
+}
+
+bool PlatSaveScreenshot(const char* path) {
+  PlatScreen s;
+  if (!path || !PlatGetScreen(&s)) return false;
+  std::vector<uint32_t> rgb;
+  PlatScreenToRgb(s, &rgb);
+  return WriteImageFile(path, rgb.data(), s.width, s.height);
+}
+
+// ---- messages ----------------------------------------------------------
+
+bool PlatPeekMessage(PlatMessage* out) {
+  if (g.backend && g.backend->PeekMessage(out)) return true;
+  if (g.posted.empty()) return false;
+  *out = g.posted.front();
+  g.posted.pop_front();
+  return true;
+}
+
+void PlatSetWindowProc(PlatWindowProc proc) { g.proc = proc; }
+
+void PlatDispatchMessage(const PlatMessage& message) {
+  if (g.backend) g.backend->Dispatched(message);
+  if (g.proc) {
+    g.proc(message);
+  } else if (message.message == PM_CLOSE) {
+    // Nobody to ask: closing the window ends the program, as it would by
+    // default on the desktop.
+    PlatPostQuit();
+  }
+}
+
+void PlatPostQuit() {
+  PlatMessage m;
+  m.message = PM_QUIT;
+  g.posted.push_back(m);
+}
+
+void PlatGetMousePosition(int* x, int* y) {
+  *x = *y = 0;
+  if (g.backend) g.backend->GetMousePosition(x, y);
+}
+void PlatCaptureMouse(bool capture) {
+  if (g.backend) g.backend->CaptureMouse(capture);
+}
+bool PlatCapsLockOn() { return g.backend && g.backend->CapsLockOn(); }
+bool PlatNumLockOn() { return g.backend && g.backend->NumLockOn(); }
+
+// ---- clock -------------------------------------------------------------
+
+uint32_t PlatTicks() { return g.backend ? g.backend->Ticks() : 0; }
+void PlatSleep(uint32_t ms) {
+  if (g.backend) g.backend->Sleep(ms);
+}
+void PlatWaitMessage(uint32_t ms) {
+  if (!g.posted.empty()) return;
+  if (g.backend) g.backend->WaitMessage(ms);
+}
+bool PlatSetTimerResolution(uint32_t) { return true; }  // the clocks here are fine already
+
+// ---- sound -------------------------------------------------------------
+
+bool PlatSoundOpen() { return g.backend && g.backend->SoundOpen(); }
+void PlatSoundClose() {
+  if (g.backend) g.backend->SoundClose();
+}
+bool PlatSoundIsOpen() { return g.backend && g.backend->SoundIsOpen(); }
+int PlatSoundCreate(const uint8_t* samples, size_t count) {
+  return g.backend ? g.backend->SoundCreate(samples, count) : 0;
+}
+void PlatSoundRelease(int id) {
+  if (g.backend) g.backend->SoundRelease(id);
+}
+bool PlatSoundPlay(int id, int volume, int pan) {
+  return g.backend && g.backend->SoundPlay(id, volume, pan);
+}
+void PlatSoundStop(int id) {
+  if (g.backend) g.backend->SoundStop(id);
+}
+bool PlatSoundPlaying(int id) { return g.backend && g.backend->SoundPlaying(id); }
+
+// ---- desktop services --------------------------------------------------
+
+void PlatMessageBox(const char* text, const char* title) {
+  if (!text) text = "";
+  if (!title) title = "";
+  if (g.backend) {
+    g.backend->MessageBox(text, title);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", title, text);
+  }
+}
+
+bool PlatAcquireSingleInstance(const char* name) {
+  if (g.backend && !g.backend->SingleInstance()) return true;
+  if (g.instanceLock >= 0) return true;
+  // A lock file per user; the lock goes with the process, however it ends.
+  std::string dir;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+    dir = run;
+  else
+    dir = "/tmp";
+  std::string safe;
+  for (const char* p = name ? name : "gridsmith"; *p; ++p)
+    safe += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+  std::string path = dir + "/" + safe + "-" + std::to_string(getuid()) + ".lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return true;  // no place for a lock: do not stop the user from working
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  g.instanceLock = fd;
+  return true;
+}
+
+bool PlatListDirectory(const std::string& path, std::vector<PlatDirEntry>* out) {
+  out->clear();
+  DIR* d = opendir(path.empty() ? "." : path.c_str());
+  if (!d) return false;
+  while (struct dirent* e = readdir(d)) {
+    PlatDirEntry entry;
+    entry.name = e->d_name;
+    entry.hidden = entry.name[0] == '.' && entry.name != "." && entry.name != "..";
+    std::string full = (path.empty() ? std::string(".") : path) + "/" + entry.name;
+    struct stat st;
+    if (stat(full.c_str(), &st) == 0) {
+      entry.directory = S_ISDIR(st.st_mode);
+      entry.system = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+      if (S_ISREG(st.st_mode)) entry.size = static_cast<uint64_t>(st.st_size);
+    } else {
+      entry.system = true;  // a dangling link or something we may not look at
+    }
+    out->push_back(std::move(entry));
+  }
+  closedir(d);
+  return true;
+}
+
+std::string PlatExecutableDirectory() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = 0;
+  std::string s(buf);
+  size_t slash = s.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : s.substr(0, slash));
+}
+
+bool PlatSetCurrentDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+std::string PlatGetCurrentDirectory() {
+  std::vector<char> buf(4096);
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}

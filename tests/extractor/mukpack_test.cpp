@@ -1,0 +1,125 @@
+// mukpack, run as a program; its archives must read back through SPILLPAK.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "resfiles/mukformat.h"
+#include "tests/extractor/run_support.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+RunResult Pack(const ScratchDir& d, const std::vector<std::string>& args) {
+  return RunIn(d.root(), MUKPACK_EXE, args);
+}
+
+std::vector<MukEntry> Directory(const std::string& archive) {
+  std::vector<uint8_t> a(archive.begin(), archive.end());
+  std::vector<MukEntry> dir;
+  if (a.size() < MUK_HEADER_SIZE) return dir;
+  MukHeader h = MukParseHeader(a.data());
+  EXPECT_EQ(h.magic, MUK_MAGIC);
+  EXPECT_EQ(h.version, MUK_VERSION);
+  EXPECT_EQ(std::string(archive.data(), 34), std::string(MUK_SIGNATURE) + "\x1A");
+  EXPECT_TRUE(MukParseDirectory(a.data() + MUK_HEADER_SIZE, a.size() - MUK_HEADER_SIZE, h.count, &dir));
+  return dir;
+}
+
+TEST(Mukpack, BuildsSortedBackToBackArchivesThatExtract) {
+  ScratchDir d;
+  d.put("in/set0002.bin", "two");
+  d.put("in/SET0001.BIN", "one!");
+  d.put("in/_A.BIN", "underscore");
+  d.put("in/EMPTY", "");
+  d.put("in/.hidden", "skipped");
+  d.put("extra/Zed.TXT", Pattern(70000, 9));
+  RunResult r = Pack(d, {"SET.MUK", "in", "extra/Zed.TXT"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::string archive = d.read("SET.MUK");
+  std::vector<MukEntry> dir = Directory(archive);
+  // Case-folded order: '_' (0x5F) sorts after letters only when they are
+  // taken as lower case.
+  std::vector<std::string> names;
+  for (const MukEntry& e : dir) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"EMPTY", "SET0001.BIN", "set0002.bin", "Zed.TXT", "_A.BIN"}));
+  uint64_t at = MUK_HEADER_SIZE + MUK_ENTRY_SIZE * dir.size();
+  for (const MukEntry& e : dir) {
+    EXPECT_EQ(e.offset, at) << e.name;
+    at += e.size;
+  }
+  EXPECT_EQ(archive.size(), at);
+  EXPECT_EQ(archive.substr(dir[1].offset, dir[1].size), "one!");
+
+  r = Pack(d, {"-l", "SET.MUK"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "EMPTY                 0        161");
+
+  d.dir("out");
+  r = RunIn(d.path("out"), SPILLPAK_EXE, {"../SET.MUK", "LIST"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(d.read("out/Zed.TXT"), d.read("extra/Zed.TXT"));
+  EXPECT_EQ(d.read("out/LIST.LST"), "SET0001.BIN\nset0002.bin\nZed.TXT\n_A.BIN\n");
+}
+
+TEST(Mukpack, RefusesBadInputAndKeepsTheOldArchive) {
+  ScratchDir d;
+  d.put("OLD.MUK", "previous archive");
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // put, then packed
+  } cases[] = {
+      {"long base", {"TOOLONGNAME.BIN"}},
+      {"long extension", {"A.BINX"}},
+      {"two dots", {"A.B.C"}},
+      {"space", {"A B.BIN"}},
+      {"trailing dot", {"A."}},
+      {"same name but for case", {"a/SET.BIN", "b/set.bin"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"OLD.MUK"};
+    for (const std::string& f : c.files) {
+      d.put(f, "x");
+      args.push_back(f);
+    }
+    RunResult r = Pack(d, args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_FALSE(r.err.empty()) << c.what;
+    EXPECT_EQ(d.read("OLD.MUK"), "previous archive") << c.what;
+  }
+  EXPECT_EQ(Pack(d, {"OLD.MUK", "nothere.bin"}).status, 1);
+  EXPECT_EQ(Pack(d, {"OLD.MUK"}).status, 2);
+  EXPECT_FALSE(d.exists("OLD.MUK.tmp"));
+}
+
+TEST(Mukpack, ListingFindsDamage) {
+  ScratchDir d;
+  std::vector<uint8_t> good = MukBuildArchive({{"A.BIN", Bytes("aa")}, {"B.BIN", Bytes("bb")}});
+  std::vector<uint8_t> unsorted = good;
+  std::memcpy(unsorted.data() + MUK_HEADER_SIZE, "C.BIN", 5);
+  std::vector<uint8_t> moved = good;
+  PutU32(moved.data() + MUK_HEADER_SIZE + MUK_ENTRY_SIZE + MUK_NAME_SIZE, 1000);
+  std::vector<uint8_t> magic = good;
+  PutU16(magic.data() + MUK_MAGIC_AT, 0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int status;
+  } cases[] = {
+      {"good", good, 0},
+      {"out of order", unsorted, 1},
+      {"data not back to back", moved, 1},
+      {"data cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), 1},
+      {"directory cut short", std::vector<uint8_t>(good.begin(), good.begin() + 60), 1},
+      {"wrong magic", magic, 1},
+  };
+  for (const Case& c : cases) {
+    d.put("T.MUK", c.bytes);
+    RunResult r = Pack(d, {"-l", "T.MUK"});
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "tests/extractor/run_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+std::string Drain(int fd) {
+  std::string s;
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  return s;
+}
+
+}  // namespace
+
+RunResult RunIn(const std::string& dir, const std::string& program,
+                const std::vector<std::string>& args) {
+  // Standard error goes to a file so that neither pipe can fill and stall.
+  char errName[] = "/tmp/gs-run-err-XXXXXX";
+  int errFd = ::mkstemp(errName);
+  int out[2];
+  if (errFd < 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(errFd, 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  RunResult r;
+  r.out = Drain(out[0]);
+  ::close(out[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  ::lseek(errFd, 0, SEEK_SET);
+  r.err = Drain(errFd);
+  ::close(errFd);
+  ::unlink(errName);
+  return r;
+}
+
+ScratchDir::ScratchDir() {
+  char tmpl[] = "/tmp/gs-extract-XXXXXX";
+  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  root_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  ::nftw(
+      root_.c_str(),
+      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+void ScratchDir::dir(const std::string& rel) const {
+  std::string p = root_;
+  size_t i = 0;
+  while (i <= rel.size()) {
+    size_t j = rel.find('/', i);
+    if (j == std::string::npos) j = rel.size();
+    p += "/" + rel.substr(i, j - i);
+    ::mkdir(p.c_str(), 0777);
+    i = j + 1;
+  }
+}
+
+std::string ScratchDir::put(const std::string& rel, const std::vector<uint8_t>& bytes) const {
+  size_t s = rel.rfind('/');
+  if (s != std::string::npos) dir(rel.substr(0, s));
+  std::string p = path(rel);
+  std::ofstream o(p, std::ios::binary | std::ios::trunc);
+  o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return p;
+}
+
+std::string ScratchDir::put(const std::string& rel, const std::string& text) const {
+  return put(rel, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string ScratchDir::read(const std::string& rel) const {
+  std::ifstream in(path(rel), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ScratchDir::exists(const std::string& rel) const {
+  struct stat st;
+  return ::lstat(path(rel).c_str(), &st) == 0;
+}
+
+std::vector<std::string> ScratchDir::list(const std::string& rel) const {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(rel.empty() ? root_.c_str() : path(rel).c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+  std::vector<uint8_t> v(n);
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    v[i] = static_cast<uint8_t>(x >> 24);
+  }
+  return v;
+}

@@ -1,0 +1,25 @@
+// The file selector: a modal dialog built in code with a file-name field, a
+// list of matching files, a list of directories, the current directory and
+// OK and Cancel. Works on the real file system; the working directory it
+// moves to stays current after it returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/window.h"
+
+constexpr int32_t FILESEL_PATH_SIZE = 260;
+
+// path must hold FILESEL_PATH_SIZE bytes; it receives the file-name field's
+// text (at most 259 characters). 1 when a file was chosen, 0 when cancelled;
+// in save mode, for an existing file, the answer to the overwrite question.
+int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode);
+
+struct FileSelectorState {
+  std::string pattern;  // up to 16 characters, kept for the next selector
+  bool saveMode = false;
+  int32_t left = 0;
+};
+FileSelectorState& FileSelectorGlobals();
+void ResetFileSelectorState();
