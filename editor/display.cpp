@@ -490,6 +490,9 @@ void RestoreMouseState(const MouseState* state) {
   gCursor.hotY = state->hotY;
   gCursor.showLevel = state->showLevel - 1;
   ShowMouse();
+  // ShowMouse draws only on the way to 1; a saved level above that must
+  // bring the pointer back as well.
+  if (gCursor.showLevel > 1 && !gCursor.drawn && ScreenAvailable()) DrawCursor();
   RefreshScreenPointer();
 }
 

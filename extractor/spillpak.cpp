@@ -146,6 +146,12 @@ int Run(int argc, char** argv) {
     return -1;
   }
   x.archive = std::fopen(archiveName.c_str(), "rb");
+  struct stat st;
+  // A folder opens for reading here, but it is no archive.
+  if (x.archive && ::fstat(::fileno(x.archive), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(x.archive);
+    x.archive = nullptr;
+  }
   if (!x.archive) {
     std::fclose(x.list);
     std::printf("Error: %s", "Can't open resfile");

@@ -136,31 +136,6 @@ void FreeAllActionSets() {
 
 // ---- parts -----------------------------------------------------------------------
 
-void SizePartSpans(SpritePart* part, uint32_t runs, uint16_t kind, void* owner) {
-  // Zoom 8 links every run into two rows.
-  uint32_t need = 2 * runs;
-  if (!part->spans || need > part->spanCount) {
-    bool placed = part->flags & PART_PLACED;
-    if (placed) UnlinkPartSpans(part);
-    delete[] part->spans;
-    part->spans = new Span[need + 1];
-    part->spanCount = need;
-    if (placed) LinkPartSpans(part);
-  }
-  Span& term = part->spans[part->spanCount];
-  term = Span{};
-  term.depth = kind;
-  term.pixels = nullptr;
-  term.owner = owner;
-}
-
-void FreePartSpans(SpritePart* part) {
-  RemovePart(part);
-  delete[] part->spans;
-  part->spans = nullptr;
-  part->spanCount = 0;
-}
-
 namespace {
 
 void LinkPart(SpritePart* part) {
@@ -178,6 +153,40 @@ void UnlinkPart(SpritePart* part) {
   if (part->next) part->next->prev = part->prev;
   part->next = part->prev = nullptr;
 }
+
+bool Listed(const SpritePart* part) { return part->prev || gSprite.parts == part; }
+
+}  // namespace
+
+
+void SizePartSpans(SpritePart* part, uint32_t runs, uint16_t kind, void* owner) {
+  // Zoom 8 links every run into two rows.
+  uint32_t need = 2 * runs;
+  if (!part->spans || need > part->spanCount) {
+    bool placed = part->flags & PART_PLACED;
+    if (placed) UnlinkPartSpans(part);
+    delete[] part->spans;
+    part->spans = new Span[need + 1];
+    part->spanCount = need;
+    if (placed) LinkPartSpans(part);
+  }
+  if (!Listed(part)) LinkPart(part);
+  Span& term = part->spans[part->spanCount];
+  term = Span{};
+  term.depth = kind;
+  term.pixels = nullptr;
+  term.owner = owner;
+}
+
+void FreePartSpans(SpritePart* part) {
+  RemovePart(part);
+  delete[] part->spans;
+  part->spans = nullptr;
+  part->spanCount = 0;
+  if (Listed(part)) UnlinkPart(part);
+}
+
+namespace {
 
 void ForgetPart(SpritePart* part) {
   RemovePart(part);
@@ -277,7 +286,6 @@ SPRITE::SPRITE(int setNumber) {
   for (int k = 0; k < _partCount; ++k) {
     _parts[k].sprite = this;
     SizePartSpans(&_parts[k], largest[k], SPAN_OWNER_SPRITE, this);
-    LinkPart(&_parts[k]);
   }
   _parts[0].flags = SPR_STOPPED;
   _next = gSprite.first;
@@ -298,7 +306,6 @@ SPRITE::~SPRITE() {
   if ((_parts[0].flags & SPR_BLINK) && gSprite.blinkCount > 0) --gSprite.blinkCount;
   for (int k = 0; k < _partCount; ++k) {
     FreePartSpans(&_parts[k]);
-    UnlinkPart(&_parts[k]);
   }
   delete[] _parts;
   delete[] AltPartPage;

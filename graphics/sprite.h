@@ -137,7 +137,9 @@ struct SpritePart {
 
 // Gives a part a span array able to show cels of up to runs runs at any zoom
 // (a part that already has a larger one keeps it), with its terminator naming
-// owner and kind. Parts of owners other than SPRITE use this too.
+// owner and kind, and lists it among the parts RefreshParts re-places. Parts
+// of owners other than SPRITE use this too; FreePartSpans takes the part out
+// of the scene and off that list.
 void SizePartSpans(SpritePart* part, uint32_t runs, uint16_t kind, void* owner);
 void FreePartSpans(SpritePart* part);
 // Puts the part into the scene (links its spans, marks them dirty). Needs a

@@ -163,15 +163,7 @@ OpenArchive* LoadArchive(const std::string& archiveName) {
   // must read as itself, not as an empty one.
   rec->path = path;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t header[MUK_HEADER_SIZE];
-    MukPresetHeader(header);
-    bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
-    MukHeader h = MukParseHeader(header);
-    if (whole && h.magic == MUK_MAGIC && h.count > 0) {
-      std::vector<uint8_t> dir(static_cast<size_t>(h.count) * MUK_ENTRY_SIZE);
-      if (std::fread(dir.data(), 1, dir.size(), f) == dir.size())
-        MukParseDirectory(dir.data(), dir.size(), h.count, &rec->entries);
-    }
+    ReadArchiveDirectory(f, &rec->entries);
     std::fclose(f);
   }
   g.archives.push_back(std::move(rec));
@@ -364,6 +356,21 @@ bool ReadArchivedFile(const char* name, std::vector<uint8_t>* out) {
   return ok;
 }
 
+bool ReadArchiveDirectory(FILE* f, std::vector<MukEntry>* entries) {
+  entries->clear();
+  if (!f) return false;
+  uint8_t header[MUK_HEADER_SIZE];
+  MukPresetHeader(header);
+  if (std::fread(header, 1, sizeof header, f) != sizeof header) return false;
+  MukHeader h = MukParseHeader(header);
+  if (h.magic != MUK_MAGIC) return false;
+  if (h.count <= 0) return h.count == 0;
+  // At most 32767 entries: the whole directory is one read.
+  std::vector<uint8_t> dir(static_cast<size_t>(h.count) * MUK_ENTRY_SIZE);
+  if (std::fread(dir.data(), 1, dir.size(), f) != dir.size()) return false;
+  return MukParseDirectory(dir.data(), dir.size(), h.count, entries);
+}
+
 void CloseArchives() { g.archives.clear(); }
 
 int OpenArchiveCount() { return static_cast<int>(g.archives.size()); }
@@ -414,7 +421,8 @@ StringTable ReadStringTable(FILE* f) {
   if (std::fread(b, 1, 2, f) != 2) return t;
   int count = GetU16(b);
   try {
-    t.strings.reserve(static_cast<size_t>(count));
+    // The count is only a claim until the strings are there.
+    t.strings.reserve(static_cast<size_t>(count < 1024 ? count : 1024));
     for (int i = 0; i < count; ++i) {
       if (std::fread(b, 1, 4, f) != 4) break;
       StringRecord r;

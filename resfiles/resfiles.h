@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "resfiles/mukformat.h"
+
 // ---- data directories ----------------------------------------------------
 
 // Called once at start, before any file is opened. The primary directory is
@@ -72,6 +74,10 @@ FILE* OpenArchivedFileSized(const char* name, const char* mode, uint64_t* size);
 // size, less when the archive is cut short, which also gives false).
 bool ReadDataFile(const char* name, std::vector<uint8_t>* out);
 bool ReadArchivedFile(const char* name, std::vector<uint8_t>* out);
+
+// Reads an archive's header and directory from a stream at its start. False
+// (and no entries) for a wrong magic or a directory cut short.
+bool ReadArchiveDirectory(FILE* file, std::vector<MukEntry>* entries);
 
 // Frees the open-archive list (at exit; tests between cases).
 void CloseArchives();

@@ -123,7 +123,9 @@ void BlinkCaret() {
     gCaret.underY = gCaret.y;
     gCaret.underW = gCaret.width;
     gCaret.underH = gCaret.height;
-    ExcludeMouseRect(gCaret.x, gCaret.y, gCaret.width, gCaret.height, false);
+    // The pointer goes away while the pixels are read: over it the screen
+    // shows the pointer, not what lies under it.
+    ExcludeMouseRect(gCaret.x, gCaret.y, gCaret.width, gCaret.height, true);
     CopyFromTarget(gCaret.x, gCaret.y, gCaret.under.data(), gCaret.width, gCaret.height);
     if (!gCaret.callback) FillRect(gCaret.x, gCaret.y, gCaret.width, gCaret.height, gCaret.colour);
     EndMouseExclude(nullptr);

@@ -133,6 +133,7 @@ MsgArg RouteKey(Dialog* d, MsgArg a, MsgArg b) {
   if (b == 27) {
     if (d->focusControl) SendMessage(d->focusControl, MSG_KILLFOCUS, 0, 0);
     d->endCode = 1;
+    d->ended = true;
     return 1;
   }
   int hot = HotKeyIndex(b);
@@ -332,6 +333,7 @@ Dialog* ConstructDialog(Dialog* d, Window* parent, int32_t id, int32_t x, int32_
   }
   ConstructWindow(d, parent, id, x, y, width, height, style, frameColour, backColour);
   d->endCode = 0;
+  d->ended = false;
   d->currentControl = d->focusControl = nullptr;
   d->dialogProc = nullptr;
   for (Window*& k : d->hotKeys) k = nullptr;
@@ -392,7 +394,7 @@ int32_t DoModal(Dialog* d, DialogProc proc) {
   SetActiveWindow(d);
   TkShowMouse();
 
-  while (d->endCode == 0) {
+  while (d->endCode == 0 && !d->ended) {
     void* target = nullptr;
     uint32_t message = 0;
     int32_t ex = 0, ey = 0;
@@ -426,7 +428,10 @@ int32_t DoModal(Dialog* d, DialogProc proc) {
   return d->endCode - 1;
 }
 
-void EndDialog(Dialog* d, int32_t code) { d->endCode = code + 1; }
+void EndDialog(Dialog* d, int32_t code) {
+  d->endCode = code + 1;
+  d->ended = true;
+}
 
 int32_t GetFocusId(const Dialog* d) { return d->currentControl ? d->currentControl->id : 0; }
 

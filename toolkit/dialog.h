@@ -38,6 +38,9 @@ class Dialog : public Window {
   const char* ClassName() const override;
 
   int32_t endCode = 0;
+  // Set by EndDialog and Escape: the loop also ends on it, so that
+  // EndDialog(d, -1), which stores an endCode of 0, still ends the dialog.
+  bool ended = false;
   Window* currentControl = nullptr;
   Window* focusControl = nullptr;
   DialogProc dialogProc = nullptr;

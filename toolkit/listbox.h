@@ -51,8 +51,9 @@ class ListBox : public Window {
   void Draw() override;
   const char* ClassName() const override;
 
-  // Relative selection move (delta from the current selection).
-  void MoveSelection(int32_t delta);
+  // Moves the selection by delta from the current one (from max(selection,
+  // 0) when fromZero), scrolling and notifying as needed.
+  void MoveSelection(int32_t delta, bool fromZero = false);
   int32_t ScrollRange() const;
   const char* Item(int32_t index) const;
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -20,91 +21,113 @@ void ResetDefs() { gDefs = DefsState(); }
 
 // ---- name search -------------------------------------------------------------
 
-static inline size_t HashEdge(uint64_t key) {
-  key *= 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(key >> 32) ^ static_cast<size_t>(key);
+static inline uint64_t HashStep(uint64_t h, uint8_t c) { return (h ^ c) * 0x100000001B3ull; }
+constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
+static inline size_t SlotOf(uint64_t h, size_t mask) {
+  return static_cast<size_t>((h ^ (h >> 31)) * 0x9E3779B97F4A7C15ull >> 20) & mask;
 }
 
-void NameTrie::clear() {
-  std::fill(root_, root_ + 256, -1);
-  term_.assign(1, -1);  // node 0 is the root
-  keys_.assign(64, 0);
-  vals_.assign(64, -1);
+void NameIndex::clear() {
+  std::fill(single_, single_ + 256, -1);
+  std::fill(pairLens_, pairLens_ + 4096, 0);
+  lengths_.clear();
+  longest_ = 0;
+  table_.assign(64, Slot{});
+  names_.clear();
   used_ = 0;
 }
 
-int32_t NameTrie::child(int32_t node, uint8_t c) const {
-  if (node == 0) return root_[c];
-  const uint64_t key = ((static_cast<uint64_t>(node) << 8) | c) + 1;
-  const size_t mask = keys_.size() - 1;
-  for (size_t i = HashEdge(key) & mask;; i = (i + 1) & mask) {
-    if (keys_[i] == key) return vals_[i];
-    if (keys_[i] == 0) return -1;
+void NameIndex::grow() {
+  std::vector<Slot> table(table_.size() * 2);
+  const size_t mask = table.size() - 1;
+  for (const Slot& s : table_) {
+    if (s.def < 0) continue;
+    size_t i = SlotOf(s.hash, mask);
+    while (table[i].def >= 0) i = (i + 1) & mask;
+    table[i] = s;
   }
+  table_.swap(table);
 }
 
-void NameTrie::grow() {
-  std::vector<uint64_t> keys(keys_.size() * 2, 0);
-  std::vector<int32_t> vals(keys.size(), -1);
-  const size_t mask = keys.size() - 1;
-  for (size_t j = 0; j < keys_.size(); ++j) {
-    if (!keys_[j]) continue;
-    size_t i = HashEdge(keys_[j]) & mask;
-    while (keys[i]) i = (i + 1) & mask;
-    keys[i] = keys_[j];
-    vals[i] = vals_[j];
-  }
-  keys_.swap(keys);
-  vals_.swap(vals);
-}
-
-void NameTrie::addEdge(int32_t node, uint8_t c, int32_t to) {
-  if (node == 0) {
-    root_[c] = to;
+void NameIndex::insert(std::string_view name, int32_t def) {
+  if (name.empty()) return;
+  if (names_.size() <= static_cast<size_t>(def)) names_.resize(def + 1);
+  names_[def] = std::string(name);
+  const uint8_t c0 = static_cast<uint8_t>(name[0]);
+  if (name.size() == 1) {
+    single_[c0] = def;
     return;
   }
-  if ((used_ + 1) * 2 > keys_.size()) grow();
-  const uint64_t key = ((static_cast<uint64_t>(node) << 8) | c) + 1;
-  const size_t mask = keys_.size() - 1;
-  size_t i = HashEdge(key) & mask;
-  while (keys_[i]) i = (i + 1) & mask;
-  keys_[i] = key;
-  vals_[i] = to;
+  const int len = static_cast<int>(name.size());
+  pairLens_[PairOf(c0, static_cast<uint8_t>(name[1]))] |= 1ull << std::min(len, 63);
+  if (len >= 63) {
+    auto at = std::lower_bound(lengths_.begin(), lengths_.end(), len, std::greater<int>());
+    if (at == lengths_.end() || *at != len) lengths_.insert(at, len);
+  }
+  longest_ = std::max(longest_, len);
+  uint64_t h = kHashStart;
+  for (unsigned char c : name) h = HashStep(h, c);
+  if ((used_ + 1) * 2 > table_.size()) grow();
+  const size_t mask = table_.size() - 1;
+  size_t i = SlotOf(h, mask);
+  while (table_[i].def >= 0) i = (i + 1) & mask;
+  Slot& s = table_[i];
+  s.hash = h;
+  s.def = def;
+  s.len = len;
+  std::memcpy(s.head, name.data(), std::min<size_t>(name.size(), sizeof s.head));
   ++used_;
 }
 
-void NameTrie::insert(std::string_view name, int32_t def) {
-  int32_t node = 0;
-  for (unsigned char c : name) {
-    int32_t next = child(node, c);
-    if (next < 0) {
-      next = static_cast<int32_t>(term_.size());
-      term_.push_back(-1);
-      addEdge(node, c, next);
-    }
-    node = next;
+inline int32_t NameIndex::probe(uint64_t hash, int len, const char* text) const {
+  const size_t mask = table_.size() - 1;
+  for (size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
+    const Slot& s = table_[i];
+    if (s.def < 0) return -1;
+    if (s.hash != hash || s.len != len) continue;
+    const int inSlot = std::min<int>(len, sizeof s.head);
+    if (std::memcmp(s.head, text, inSlot) == 0 &&
+        (len == inSlot || std::memcmp(names_[s.def].data() + inSlot, text + inSlot, len - inSlot) == 0))
+      return s.def;
   }
-  term_[node] = def;
 }
 
-int32_t NameTrie::find(const char* line, int n, int from, int* pos, int* len) const {
+int32_t NameIndex::find(const char* line, int n, int from, int* pos, int* len) const {
+  uint64_t prefix[DEFS_LINE_MAX + 2];
   for (int i = from; i < n; ++i) {
-    int32_t node = root_[static_cast<uint8_t>(line[i])];
-    if (node < 0) continue;
-    int32_t best = term_[node];
-    int bestLen = 1;
-    for (int j = i + 1; j < n; ++j) {
-      node = child(node, static_cast<uint8_t>(line[j]));
-      if (node < 0) break;
-      if (term_[node] >= 0) {
-        best = term_[node];
-        bestLen = j - i + 1;
+    const uint8_t c0 = static_cast<uint8_t>(line[i]);
+    if (i + 1 < n) {
+      const uint64_t lens = pairLens_[PairOf(c0, static_cast<uint8_t>(line[i + 1]))];
+      if (lens) {
+        const int most = (lens >> 63) ? longest_ : 63 - __builtin_clzll(lens);
+        const int room = std::min(most, n - i);
+        uint64_t h = kHashStart;
+        for (int k = 0; k < room; ++k)
+          prefix[k + 1] = h = HashStep(h, static_cast<uint8_t>(line[i + k]));
+        int32_t d = -1;
+        int l = 0;
+        if (lens >> 63) {
+          for (int ll : lengths_)
+            if (ll <= room && (d = probe(prefix[ll], ll, line + i)) >= 0) {
+              l = ll;
+              break;
+            }
+        }
+        for (uint64_t m = lens & ~(1ull << 63); d < 0 && m; m &= ~(1ull << l)) {
+          l = 63 - __builtin_clzll(m);
+          if (l <= room) d = probe(prefix[l], l, line + i);
+        }
+        if (d >= 0) {
+          *pos = i;
+          *len = l;
+          return d;
+        }
       }
     }
-    if (best >= 0) {
+    if (single_[c0] >= 0) {
       *pos = i;
-      *len = bestLen;
-      return best;
+      *len = 1;
+      return single_[c0];
     }
   }
   return -1;
@@ -233,7 +256,7 @@ static void Substitute(char* line, int n) {
   int repeats = 0;
   int pos = 0;
   int len = 0;
-  for (int32_t d; (d = gDefs.trie.find(line, n, scan, &pos, &len)) >= 0;) {
+  for (int32_t d; (d = gDefs.names.find(line, n, scan, &pos, &len)) >= 0;) {
     Replace(line, n, pos, len, gDefs.defs[d].value);
     if (pos == scan) {
       if (++repeats > 10) {
@@ -251,17 +274,26 @@ static void Substitute(char* line, int n) {
 }
 
 bool DefsPreprocess(char* line) {
-  if (char* lf = std::strchr(line, '\n')) *lf = 0;
+  // One pass: cut at the line feed, tabs to spaces, and note whether any "#"
+  // or "/" occurs at all (most lines have neither).
   char* p = line;
-  for (; *p; ++p)
+  bool hash = false;
+  bool slash = false;
+  for (; *p && *p != '\n'; ++p) {
     if (*p == '\t') *p = ' ';
+    hash |= *p == '#';
+    slash |= *p == '/';
+  }
+  *p = 0;
   size_t n = p - line;
   size_t lead = std::strspn(line, " ");
   if (lead) {
     n -= lead;
     std::memmove(line, line + lead, n + 1);
   }
-  if (!std::strstr(line, "#define")) Substitute(line, static_cast<int>(n));
+  if (!hash || !std::strstr(line, "#define")) Substitute(line, static_cast<int>(n));
+  // A substituted value may bring a "/" in.
+  if (!slash && gDefs.defs.empty()) return false;
   if (char* c = std::strstr(line, "//")) *c = 0;
   while (char* s = std::strstr(line, "/*")) {
     // The comment closes at the first "*/" after its opening, so "/*/" does not
@@ -324,10 +356,9 @@ bool DefsDefine(const char* line) {
       return true;
     }
     const int32_t idx = static_cast<int32_t>(gDefs.defs.size());
-    gDefs.defs.reserve(gDefs.defs.size() + 1);
     gDefs.byName.emplace(nm, idx);
     gDefs.byValue[val].insert(idx);
-    gDefs.trie.insert(nm, idx);
+    gDefs.names.insert(nm, idx);
     gDefs.defs.push_back(Definition{std::move(nm), std::move(val)});
   } catch (const std::bad_alloc&) {
     DefsPrint("ERROR: (Memory Shortage) Attempting to parse #define.\n");

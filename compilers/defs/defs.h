@@ -44,27 +44,38 @@ class DefsCompiler {
 // file (two names of one file give one key). false when it cannot be opened.
 using DefsOpenFn = std::function<bool(const std::string& name, std::string& text, std::string& key)>;
 
-// A search structure over the definition names: at a line position it finds
-// the longest name that begins there, in time bounded by the name's length
-// and not by the number of definitions.
-class NameTrie {
+// The definition names, searched at a line position: the longest name that
+// begins there is found with one hash probe per distinct name length (longest
+// first), after a two-character filter that rejects almost every position. The
+// cost per character does not depend on how many definitions there are.
+class NameIndex {
  public:
-  NameTrie() { clear(); }
+  NameIndex() { clear(); }
   void clear();
-  // Marks name as definition index def (names are unique).
+  // Adds name as definition index def (names are unique, never removed).
   void insert(std::string_view name, int32_t def);
   // Earliest position >= from in line[0, n) where a name begins, the longest
   // one there: its definition index (or -1), position and length.
   int32_t find(const char* line, int n, int from, int* pos, int* len) const;
 
  private:
-  int32_t child(int32_t node, uint8_t c) const;
-  void addEdge(int32_t node, uint8_t c, int32_t to);
+  struct Slot {
+    uint64_t hash = 0;
+    int32_t def = -1;  // -1: empty
+    int32_t len = 0;
+    char head[16] = {};  // the name's first bytes, so most compares stay in the slot
+  };
+  static unsigned PairOf(uint8_t a, uint8_t b) { return ((a << 4) ^ b ^ (a >> 4 << 9)) & 4095; }
+  int32_t probe(uint64_t hash, int len, const char* text) const;
   void grow();
-  int32_t root_[256];
-  std::vector<int32_t> term_;  // per node: definition index or -1
-  std::vector<uint64_t> keys_;  // open addressing: (node << 8 | byte) + 1, 0 = empty
-  std::vector<int32_t> vals_;
+  int32_t single_[256];                 // names of one character
+  // By the first two bytes (folded): bit l set when a name of length l
+  // (2..62) starts with them, bit 63 for longer names.
+  uint64_t pairLens_[4096];
+  std::vector<int> lengths_;            // distinct lengths >= 63, longest first
+  int longest_ = 0;
+  std::vector<Slot> table_;             // open addressing on the name's hash
+  std::vector<std::string> names_;      // by definition index, for the final compare
   size_t used_ = 0;
 };
 
@@ -78,7 +89,7 @@ struct DefsState {
   std::vector<Definition> defs;  // in list order; redefinition replaces in place
   std::unordered_map<std::string, int32_t> byName;
   std::unordered_map<std::string, std::set<int32_t>> byValue;  // value -> definitions
-  NameTrie trie;
+  NameIndex names;
   int errors = 0;
   int warnings = 0;
   bool fatal = false;  // out of memory for a record: stop reading

@@ -88,3 +88,20 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 }
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::string Hex(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\n') continue;
+    if (c == '\'') {
+      size_t e = text.find('\'', i + 1);
+      out += text.substr(i + 1, e - i - 1);
+      i = e;
+      continue;
+    }
+    out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    ++i;
+  }
+  return out;
+}

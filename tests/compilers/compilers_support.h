@@ -43,3 +43,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const std::string& dir);
 
 std::string Bytes(const std::vector<uint8_t>& v);
+
+// Bytes from hex text with spaces ("B1 04 FE"); quoted runs "'text'" are taken
+// as characters.
+std::string Hex(const std::string& text);

@@ -85,8 +85,7 @@ TEST_F(Fatal, NoBoxWithoutMainWindowOrWithoutText) {
   events.clear();
   hMain = &window;
   AddExitHandler(First);
-  const char* none = nullptr;  // the quiet way out
-  e = Catch([none] { FatalExit(none); });
+  e = Catch([] { FatalExit(nullptr); });  // the quiet way out
   EXPECT_FALSE(e.hadText);
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(events, (std::vector<std::string>{"cursor", "first", "end"}));

@@ -40,28 +40,28 @@ TEST(Mukpack, BuildsSortedBackToBackArchivesThatExtract) {
 
   std::string archive = d.read("SET.MUK");
   std::vector<MukEntry> dir = Directory(archive);
-  // Case-folded order: '_' (0x5F) sorts after letters only when they are
-  // taken as lower case.
+  // Case-folded order: letters count as lower case (0x61 and up), so '_'
+  // (0x5F) comes before every one of them.
   std::vector<std::string> names;
   for (const MukEntry& e : dir) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"EMPTY", "SET0001.BIN", "set0002.bin", "Zed.TXT", "_A.BIN"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"_A.BIN", "EMPTY", "SET0001.BIN", "set0002.bin", "Zed.TXT"}));
   uint64_t at = MUK_HEADER_SIZE + MUK_ENTRY_SIZE * dir.size();
   for (const MukEntry& e : dir) {
     EXPECT_EQ(e.offset, at) << e.name;
     at += e.size;
   }
   EXPECT_EQ(archive.size(), at);
-  EXPECT_EQ(archive.substr(dir[1].offset, dir[1].size), "one!");
+  EXPECT_EQ(archive.substr(dir[2].offset, dir[2].size), "one!");
 
   r = Pack(d, {"-l", "SET.MUK"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "EMPTY                 0        161");
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "_A.BIN               10        161");
 
   d.dir("out");
   r = RunIn(d.path("out"), SPILLPAK_EXE, {"../SET.MUK", "LIST"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(d.read("out/Zed.TXT"), d.read("extra/Zed.TXT"));
-  EXPECT_EQ(d.read("out/LIST.LST"), "SET0001.BIN\nset0002.bin\nZed.TXT\n_A.BIN\n");
+  EXPECT_EQ(d.read("out/LIST.LST"), "_A.BIN\nSET0001.BIN\nset0002.bin\nZed.TXT\n");
 }
 
 TEST(Mukpack, RefusesBadInputAndKeepsTheOldArchive) {
@@ -98,7 +98,7 @@ TEST(Mukpack, ListingFindsDamage) {
   ScratchDir d;
   std::vector<uint8_t> good = MukBuildArchive({{"A.BIN", Bytes("aa")}, {"B.BIN", Bytes("bb")}});
   std::vector<uint8_t> unsorted = good;
-  std::memcpy(unsorted.data() + MUK_HEADER_SIZE, "C.BIN", 5);
+  unsorted[MUK_HEADER_SIZE] = 'C';  // C.BIN before B.BIN
   std::vector<uint8_t> moved = good;
   PutU32(moved.data() + MUK_HEADER_SIZE + MUK_ENTRY_SIZE + MUK_NAME_SIZE, 1000);
   std::vector<uint8_t> magic = good;

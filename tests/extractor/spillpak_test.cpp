@@ -111,9 +111,13 @@ TEST(Spillpak, UsageAndOpenErrors) {
     EXPECT_EQ(r.out, kUsage);
     EXPECT_EQ(r.status, 255);  // -1
   }
-  RunResult r = Spill(d, {"MISSING"});
-  EXPECT_EQ(r.out, "Error: Can't open resfile" + kUsage);
-  EXPECT_EQ(r.status, 255);
+  d.dir("FOLDER.MUK");
+  for (const char* name : {"MISSING", "FOLDER"}) {
+    RunResult r = Spill(d, {name});
+    EXPECT_EQ(r.out, "Error: Can't open resfile" + kUsage) << name;
+    EXPECT_EQ(r.status, 255);
+  }
+  RunResult r;
   d.put("DATA.MUK", MukBuildArchive({{"ONE.BIN", Bytes("1")}}));
   r = Spill(d, {"DATA", "nofolder/OUT"});
   EXPECT_EQ(r.out, "Error: Can't open reslist" + kUsage);

@@ -372,7 +372,10 @@ TEST_F(MapSprites, EndHandlerMovesOnToThenActionOrLetsTheSpriteGo) {
   EXPECT_EQ(MapSpriteEndHandler(both->instance, SPR_CB_EVENT, 1), 0);
   EXPECT_EQ(MapSpriteEndHandler(both->instance, SPR_CB_AFTER, 1), 0);
 
-  // The whole way through the animation: play action 3 ends after 20 ms.
+  // The whole way through the animation: the first tick shows the one
+  // 20 ms frame of play action 3, the next one ends it.
+  AnimateSprites(10);
+  ASSERT_EQ(both->instance->_action, 3);
   AnimateSprites(25);
   ASSERT_NE(both->instance, nullptr);
   EXPECT_EQ(both->instance->_action, 5);

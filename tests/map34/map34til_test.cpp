@@ -47,7 +47,7 @@ class Tilesets : public MapTest {
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen((dir_.path() + "/til/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
   void Write(const std::string& name, const TilesetImage& image) {

@@ -1,0 +1,313 @@
+// Tile adjacency: the rule of every tileset kind, SetCell's steps, and the
+// spreading of heights with its pit test, window and redraw reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "map34/map34adj.h"
+#include "map34_fixture.h"
+
+namespace {
+
+// Slots: 0 height, 1 height and blend, 2 blend, 3 fixed, 4 a kind the format
+// does not know, 5 empty.
+class Adjacency : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    InstallKind(0, TILESET_HEIGHT);
+    InstallKind(1, TILESET_HEIGHT_BLEND);
+    InstallKind(2, TILESET_BLEND, 16);
+    InstallKind(3, TILESET_FIXED);
+    InstallKind(4, 7);
+    ASSERT_GT(CreateMapGrid(70, 70), 0u);
+  }
+
+  // Every cell at level 1 of slot, then the listed neighbours of (20, 20)
+  // changed, then the centre's tile chosen.
+  struct Neighbour {
+    int direction, slot, level;
+  };
+  int TileAfter(int slot, std::initializer_list<Neighbour> around, int startTile = 0) {
+    Fill(MakeTerrain(slot, 1, 0));
+    for (const Neighbour& n : around) {
+      int nx, ny;
+      NeighbourOf(20, 20, n.direction, &nx, &ny);
+      StoreCellTerrain(nx, ny, MakeTerrain(n.slot, n.level, 0));
+    }
+    StoreCellTerrain(20, 20, MakeTerrain(slot, 1, startTile));
+    RecomputeTile(20, 20, 0);
+    return CellTileCode(GetCell(20, 20));
+  }
+
+  // Every cell holds the tile its rule gives, and no two neighbours are more
+  // than one level apart.
+  static void ExpectConsistent() {
+    for (int x = 0; x < MapColumns(); ++x) {
+      for (int y = -4; y <= MapRows() + 3; ++y) {
+        uint32_t t = GetCell(x, y);
+        int rule = ChooseTile(x, y);
+        if (rule >= 0) ASSERT_EQ(CellTileCode(t), rule) << x << "," << y;
+        for (int d = 0; d < 8; ++d) {
+          int nx, ny;
+          NeighbourOf(x, y, d, &nx, &ny);
+          uint32_t n = GetCell(nx, ny);
+          if (CellSlot(n) == 15) continue;
+          ASSERT_LE(std::abs(CellHeightLevel(n) - CellHeightLevel(t)), 1)
+              << x << "," << y << " direction " << d;
+        }
+      }
+    }
+  }
+};
+
+TEST_F(Adjacency, EveryKindChoosesItsTile) {
+  struct Case {
+    const char* what;
+    int slot;
+    std::vector<Neighbour> around;
+    int tile;
+  } cases[] = {
+      {"height: north corner higher", 0, {{5, 0, 2}}, 2},
+      {"height: and north-west edge", 0, {{5, 0, 2}, {0, 0, 2}}, 3},
+      {"height: all four corners", 0, {{4, 0, 2}, {5, 0, 2}, {6, 0, 2}, {7, 0, 2}}, 15},
+      {"height: south-east edge lower", 0, {{2, 0, 0}}, 18},
+      {"height: two edges lower", 0, {{0, 0, 0}, {3, 0, 0}}, 14 + 9},
+      {"height: a lower corner counts for nothing", 0, {{4, 0, 0}}, 0},
+      {"height: higher beats lower", 0, {{7, 0, 2}, {1, 0, 0}}, 8},
+      {"height: foreign slots do not blend", 0, {{6, 3, 1}}, 0},
+      {"height: border neighbours do not count", 0, {{6, 15, 0}}, 0},
+      {"blend and height: foreign east corner", 1, {{6, 3, 1}}, 29 + 4},
+      {"blend and height: foreign edge", 1, {{1, 3, 1}}, 29 + 6},
+      {"blend and height: higher wins", 1, {{6, 3, 1}, {5, 1, 2}}, 2},
+      {"blend and height: blend before lower", 1, {{6, 3, 1}, {2, 1, 0}}, 29 + 4},
+      {"blend and height: lower", 1, {{2, 1, 0}}, 18},
+      {"blend: surrounded by its own slot", 2, {}, 0},
+      {"blend: heights do not matter", 2, {{5, 2, 3}}, 0},
+      {"blend: foreign west corner and edge", 2, {{4, 0, 1}, {0, 3, 1}}, 1 | 3},
+      {"blend: foreign everywhere", 2, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}}, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(MakeTerrain(c.slot, 1, 0));
+    for (const Neighbour& n : c.around) {
+      int nx, ny;
+      NeighbourOf(20, 20, n.direction, &nx, &ny);
+      StoreCellTerrain(nx, ny, MakeTerrain(n.slot, n.level, 0));
+    }
+    StoreCellTerrain(20, 20, MakeTerrain(c.slot, 1, 9));
+    RecomputeTile(20, 20, 0);
+    EXPECT_EQ(CellTileCode(GetCell(20, 20)), c.tile);
+  }
+  // Fixed, unknown and empty tilesets keep what the editor put there.
+  for (int slot : {3, 4, 5}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(TileAfter(slot, {{5, 0, 3}, {6, 2, 1}}, 37), 37);
+  }
+}
+
+TEST_F(Adjacency, RecomputeReplacesOnlyTheTileBits) {
+  Fill(MakeTerrain(0, 1, 0));
+  uint32_t word = MakeTerrain(0, 1, 0x100 | 5) | MAP34_LIGHTEN | MAP34_RAISED | (3u << 20) | 0xAB000000u;
+  StoreCellTerrain(20, 20, word);
+  RecomputeTile(20, 20, 0);
+  EXPECT_EQ(GetCell(20, 20), (word & ~0xFF80u));
+  // Border cells are never recomputed.
+  StoreCellTerrain(21, 20, 15);
+  RecomputeTile(21, 20, 0);
+  EXPECT_EQ(GetCell(21, 20), 15u);
+}
+
+struct Log {
+  std::vector<std::string> calls;
+} gLog;
+
+void LogCell(MapView*, int x, int y, int now) {
+  gLog.calls.push_back("cell " + std::to_string(x) + "," + std::to_string(y) + " " +
+                       std::to_string(now));
+}
+void LogDirty(MapView*) { gLog.calls.push_back("dirty"); }
+void LogHide() { gLog.calls.push_back("hide"); }
+void LogShow() { gLog.calls.push_back("show"); }
+const MapViewOps kOps = {nullptr, LogCell, LogDirty};
+
+TEST_F(Adjacency, SetCellStoresRecomputesAndReports) {
+  Fill(MakeTerrain(1, 2, 0));
+  AddMapViewEntry(nullptr, &kOps);
+  SetMapMouseHooks(LogHide, LogShow);
+
+  gLog.calls.clear();
+  SetCell(20, 20, MakeTerrain(3, 2, 40), 1, 1);  // a foreign slot, same height
+  std::vector<std::string> expected = {"hide", "cell 20,20 1"};
+  for (int d = 0; d < 8; ++d) {
+    int nx, ny;
+    NeighbourOf(20, 20, d, &nx, &ny);
+    expected.push_back("cell " + std::to_string(nx) + "," + std::to_string(ny) + " 1");
+    // Each neighbour now blends toward the fixed tile in the middle.
+    EXPECT_EQ(CellTileCode(GetCell(nx, ny)), 29 + kCornerMask[(d + 2) % 4 + (d < 4 ? 0 : 4)]) << d;
+  }
+  expected.push_back("show");
+  EXPECT_EQ(gLog.calls, expected);
+  EXPECT_EQ(CellTileCode(GetCell(20, 20)), 40);
+
+  gLog.calls.clear();
+  SetCell(30, 30, MakeTerrain(3, 2, 41), 0, 1);
+  SetCell(31, 30, MakeTerrain(3, 2, 41), 0, 0);
+  SetCell(30, 30, MakeTerrain(3, 2, 41), 1, 1);  // unchanged: nothing to report
+  EXPECT_EQ(gLog.calls, (std::vector<std::string>{"cell 30,30 1"}));
+  EXPECT_EQ(CellTileCode(GetCell(29, 30)), 0);  // no cascade, no blend
+}
+
+TEST_F(Adjacency, SetCellAccumulatesAttributesAndLeavesBorderCells) {
+  InstallKind(3, TILESET_FIXED, 45, 0);
+  Fill(MakeTerrain(3, 0, 0));
+  SetCell(5, 5, MakeTerrain(3, 0, 1), 0, 0);
+  SetCell(5, 5, MakeTerrain(3, 0, 2), 0, 0);
+  EXPECT_EQ(GetCellAttrib(5, 5), 3u);
+  StoreCellAttrib(5, 5, 0);
+  SetCell(5, 5, MakeTerrain(3, 0, 2), 0, 0);  // the same word still adds its byte
+  EXPECT_EQ(GetCellAttrib(5, 5), 2u);
+  SetCell(5, 5, MakeTerrain(3, 0, 100), 0, 0);  // beyond the count: nothing
+  SetCell(5, 5, MakeTerrain(5, 0, 4), 0, 0);    // empty slot: nothing
+  EXPECT_EQ(GetCellAttrib(5, 5), 2u);
+
+  StoreCellTerrain(6, 6, 15);
+  SetCell(6, 6, MakeTerrain(3, 2, 7), 1, 1);
+  EXPECT_EQ(GetCell(6, 6), 15u);
+  EXPECT_EQ(GetCellAttrib(6, 6), 0u);
+  // Off the grid altogether.
+  SetCell(-1, 0, 0, 1, 1);
+  SetCell(71, 0, 0, 1, 1);
+  SetCell(0, -5, 0, 1, 1);
+  EXPECT_EQ(GetCell(-1, 0), 15u);
+  EXPECT_EQ(GetCell(0, -5), 15u);
+}
+
+TEST_F(Adjacency, RaisingOneCellBuildsASlopedHill) {
+  Fill(MakeTerrain(0, 0, 0));
+  SetCell(20, 20, MakeTerrain(0, 3, 0), 1, 0);
+  std::set<std::pair<int, int>> ring1, ring2;
+  for (int d = 0; d < 8; ++d) {
+    int nx, ny;
+    NeighbourOf(20, 20, d, &nx, &ny);
+    ring1.insert({nx, ny});
+  }
+  for (auto [x, y] : ring1) {
+    for (int d = 0; d < 8; ++d) {
+      int nx, ny;
+      NeighbourOf(x, y, d, &nx, &ny);
+      if (!ring1.count({nx, ny}) && !(nx == 20 && ny == 20)) ring2.insert({nx, ny});
+    }
+  }
+  for (int x = 0; x < 71; ++x) {
+    for (int y = -4; y <= 73; ++y) {
+      int level = CellHeightLevel(GetCell(x, y));
+      int expected = (x == 20 && y == 20) ? 3 : ring1.count({x, y}) ? 2 : ring2.count({x, y}) ? 1 : 0;
+      ASSERT_EQ(level, expected) << x << "," << y;
+    }
+  }
+  // The top is flat and the foot of the hill slopes down and out.
+  EXPECT_EQ(CellTileCode(GetCell(20, 20)), 14 + 15);
+  int nx, ny;
+  NeighbourOf(20, 20, 5, &nx, &ny);  // north corner: the top is its south corner
+  EXPECT_EQ(CellTileCode(GetCell(nx, ny)), 8);
+  ExpectConsistent();
+}
+
+TEST_F(Adjacency, HeightEditsLeaveEveryCellConsistent) {
+  Fill(MakeTerrain(1, 0, 0));
+  struct Edit {
+    int x, y, level, slot;
+  } edits[] = {
+      {20, 20, 7, 1}, {23, 21, 7, 1}, {21, 23, 0, 1}, {30, 10, 5, 3}, {20, 20, 0, 1},
+      {0, -4, 7, 1},  {70, 73, 7, 1}, {1, 35, 6, 1},  {40, 40, 7, 1}, {40, 40, 2, 1},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(testing::Message() << e.x << "," << e.y << " to " << e.level);
+    SetCell(e.x, e.y, MakeTerrain(e.slot, e.level, 0), 1, 0);
+    EXPECT_EQ(CellHeightLevel(GetCell(e.x, e.y)), e.level);
+    ExpectConsistent();
+  }
+}
+
+TEST_F(Adjacency, LoweringCutsAPitIntoAPlateau) {
+  Fill(MakeTerrain(0, 7, 0));
+  SetCell(30, 30, MakeTerrain(0, 0, 0), 1, 0);
+  // The lowered cell is a pit at once (its corners were pulled down to one
+  // level above it), so its neighbours come down to its level; from there
+  // the ground climbs one level per step back to the plateau.
+  EXPECT_EQ(CellHeightLevel(GetCell(30, 30)), 0);
+  for (int d = 0; d < 8; ++d) {
+    int nx, ny;
+    NeighbourOf(30, 30, d, &nx, &ny);
+    EXPECT_EQ(CellHeightLevel(GetCell(nx, ny)), 0) << d;
+  }
+  EXPECT_EQ(CellHeightLevel(GetCell(30, 28)), 1);
+  EXPECT_EQ(CellHeightLevel(GetCell(36, 30)), 2);
+  EXPECT_EQ(CellHeightLevel(GetCell(30, 21)), 7);
+  ExpectConsistent();
+}
+
+TEST_F(Adjacency, PitTestLiftsACellWhoseCornersAreAllHigher) {
+  Fill(MakeTerrain(0, 3, 0));
+  // A hole of level 0 whose edges step down to level 2.
+  for (int d = 0; d < 4; ++d) {
+    int nx, ny;
+    NeighbourOf(20, 20, d, &nx, &ny);
+    StoreCellTerrain(nx, ny, MakeTerrain(0, 2, 0));
+  }
+  StoreCellTerrain(20, 20, MakeTerrain(0, 0, 0));
+  SetCell(20, 20, MakeTerrain(0, 1, 0), 1, 0);
+  EXPECT_EQ(CellHeightLevel(GetCell(20, 20)), 3);
+  ExpectConsistent();
+
+  // Lowering a cell inside a ring of higher corners flattens them to it.
+  Fill(MakeTerrain(0, 2, 0));
+  SetCell(20, 20, MakeTerrain(0, 1, 0), 1, 0);
+  for (int d = 0; d < 8; ++d) {
+    int nx, ny;
+    NeighbourOf(20, 20, d, &nx, &ny);
+    EXPECT_EQ(CellHeightLevel(GetCell(nx, ny)), 1) << d;
+  }
+  EXPECT_EQ(CellHeightLevel(GetCell(20, 20)), 1);
+}
+
+TEST_F(Adjacency, ABorderCellInsideTheWindowDoesNotStopPropagationEnding) {
+  Fill(MakeTerrain(0, 2, 0));
+  // A hole a map file can hold: a border word, its corners all higher.
+  StoreCellTerrain(20, 20, 15);
+  SetCell(21, 20, MakeTerrain(0, 3, 0), 1, 0);
+  EXPECT_EQ(GetCell(20, 20), 15u);
+  EXPECT_EQ(CellHeightLevel(GetCell(21, 20)), 3);
+}
+
+TEST_F(Adjacency, HeightChangeMarksRecomputesAndRedrawsOnce) {
+  Fill(MakeTerrain(0, 0, 0));
+  AddMapViewEntry(nullptr, &kOps);
+  SetMapMouseHooks(LogHide, LogShow);
+  gLog.calls.clear();
+  SetCell(20, 20, MakeTerrain(0, 1, 0), 1, 1);
+  // The cell, its 8 neighbours and their neighbours are recomputed (marked
+  // dirty, not drawn), column by column, then the dirty cells are drawn.
+  ASSERT_GE(gLog.calls.size(), 4u);
+  EXPECT_EQ(gLog.calls.front(), "hide");
+  EXPECT_EQ(gLog.calls[gLog.calls.size() - 2], "dirty");
+  EXPECT_EQ(gLog.calls.back(), "show");
+  std::vector<std::pair<int, int>> cells;
+  for (size_t i = 1; i + 2 < gLog.calls.size(); ++i) {
+    int x, y, now;
+    ASSERT_EQ(std::sscanf(gLog.calls[i].c_str(), "cell %d,%d %d", &x, &y, &now), 3);
+    EXPECT_EQ(now, 0);
+    cells.push_back({x, y});
+  }
+  EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end()));
+  // Marked 2: the cell; marked 1: its neighbours.
+  EXPECT_EQ(cells.size(), 9u);
+}
+
+}  // namespace

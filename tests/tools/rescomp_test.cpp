@@ -1,0 +1,210 @@
+// The resource compiler: text to .RES, .RES back to text, and the readers'
+// answers to damaged resources.
+#include "tools/rescomp/rescomp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "resfiles/bytes.h"
+
+using namespace rescomp;
+
+namespace {
+
+const char* kEveryKind = R"(# one resource of each kind
+strings WindowMess
+  31002 "Cancel"
+  30000 "File not found."   # out of order on purpose: written sorted
+  30001 "%s exists.\nReplace it?"
+end
+
+dialog Main x=0 y=0 w=320lo h=240lo style=0x4
+  static  id=1 x=1ch y=1ch w=10ch h=1ch back=-1 text="~Name:" name="label"
+  edit    id=2 x=12ch y=1ch w=10ch h=1ch style=0x40 max=8
+  button  id=3 x=1ch y=3ch w=6ch h=1ch frame=0x7FFF back=0x1CE7 text="OK" alt="Ok!"
+  bitmask id=4 x=0 y=0 w=16 h=16 picture="bin\pic.bin"
+  menubar id=5 x=0 y=0 textcolour=0x7FFF backcolour=0 hotcolour=0xFF highlight=0x1F disabledcolour=0x4210 file="GRIDSMITH" entry="MainMenu"
+  scroll  id=6 x=300 y=20 w=16 h=100 count=10 page=3
+  listbox id=7 x=0 y=0 w=100 h=100 style=0x2
+  static  id=8 x=0 y=0 w=1 h=1 style=1 text="\0"
+  stop
+  button  id=9 x=0 y=0 w=1 h=1
+end
+
+menu MainMenu
+  title "File" key=F
+    item "Open..." id=101 key=O
+    separator
+    item "Grid" id=102 key="G" checked disabled
+  title "Help" key=H id=900 disabled
+end
+
+raw Blob
+  00 01 02fe ff
+end
+)";
+
+std::vector<uint8_t> Compile(const std::string& text) {
+  std::vector<uint8_t> out;
+  std::string errors;
+  EXPECT_TRUE(CompileText(text, "test.rc", &out, &errors)) << errors;
+  return out;
+}
+
+std::vector<ResEntry> Entries(const std::vector<uint8_t>& file) {
+  std::vector<ResEntry> e;
+  std::string why;
+  EXPECT_TRUE(ReadResourceFile(file.data(), file.size(), &e, &why)) << why;
+  return e;
+}
+
+}  // namespace
+
+TEST(Rescomp, CompilesEveryKindIntoTheLayoutsTheReadersExpect) {
+  std::vector<uint8_t> file = Compile(kEveryKind);
+  ASSERT_GE(file.size(), 16u);
+  EXPECT_EQ(0, std::memcmp(file.data(), "(C) Quarne V1.0\x1A", 16));
+  std::vector<ResEntry> e = Entries(file);
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[0].name, "WindowMess");
+  // The directory ends with an all-zero entry before the first data.
+  size_t firstData = GetU32(file.data() + 16 + 12);
+  EXPECT_EQ(firstData, 16u + 5 * 16);
+
+  std::vector<StringRes> strings;
+  size_t used = 0;
+  ASSERT_TRUE(ReadStringTable(e[0].data.data(), e[0].data.size(), &strings, &used, nullptr));
+  ASSERT_EQ(strings.size(), 3u);
+  EXPECT_EQ(strings[0].id, 30000);
+  EXPECT_EQ(strings[1].text, "%s exists.\nReplace it?");
+  EXPECT_EQ(strings[2].id, 31002);
+
+  DialogRes d;
+  ASSERT_TRUE(ReadDialog(e[1].data.data(), e[1].data.size(), &d, &used, nullptr));
+  EXPECT_EQ(used, e[1].data.size());
+  EXPECT_EQ(d.width, 10320);
+  EXPECT_EQ(d.height, 10240);
+  EXPECT_EQ(d.style, 4);
+  ASSERT_EQ(d.controls.size(), 10u);
+  EXPECT_EQ(d.controls[0].x, 20001);
+  EXPECT_EQ(d.controls[0].colour2, -1);
+  EXPECT_EQ(d.controls[0].name.bytes, "label");
+  EXPECT_EQ(d.controls[1].value1, 8);
+  EXPECT_EQ(d.controls[2].text2.bytes, "Ok!");
+  EXPECT_EQ(d.controls[3].text1.bytes, "bin\\pic.bin");  // a lone backslash is itself
+  // Menu bar colours ride in the size, style and colour fields.
+  EXPECT_EQ(d.controls[4].width, 0x7FFF);
+  EXPECT_EQ(d.controls[4].style, 0xFF);
+  EXPECT_EQ(d.controls[4].colour2, 0x4210);
+  EXPECT_EQ(d.controls[5].value2, 3);
+  // "\0" is a present string with empty text; it is one byte long.
+  EXPECT_TRUE(d.controls[7].text1.present);
+  EXPECT_EQ(d.controls[7].text1.bytes, std::string(1, '\0'));
+  EXPECT_EQ(d.controls[8].kind, 0);
+
+  MenuRes m;
+  ASSERT_TRUE(ReadMenu(e[2].data.data(), e[2].data.size(), &m, &used, nullptr));
+  ASSERT_EQ(m.titles.size(), 2u);
+  EXPECT_EQ(m.titles[0].hotKey, 'F');
+  ASSERT_EQ(m.titles[0].items.size(), 3u);
+  EXPECT_EQ(m.titles[0].items[1].flags, 0x04);
+  EXPECT_EQ(m.titles[0].items[2].flags, 0x03);
+  EXPECT_EQ(m.titles[1].id, 900);
+  EXPECT_EQ(m.titles[1].flags, 0x02);
+  // A menu text carries its NUL inside its length.
+  EXPECT_EQ(GetS16(e[2].data.data() + 2 + 18), 5);
+
+  EXPECT_EQ(e[3].data, (std::vector<uint8_t>{0, 1, 2, 0xFE, 0xFF}));
+}
+
+TEST(Rescomp, DumpCompilesBackToTheSameFile) {
+  std::vector<uint8_t> file = Compile(kEveryKind);
+  std::string text, errors;
+  ASSERT_TRUE(DumpText(file.data(), file.size(), &text, &errors)) << errors;
+  EXPECT_NE(text.find("dialog Main"), std::string::npos);
+  EXPECT_NE(text.find("menu MainMenu"), std::string::npos);
+  EXPECT_NE(text.find("picture=\"bin\\pic.bin\""), std::string::npos) << text;
+  EXPECT_NE(text.find("w=320lo"), std::string::npos) << text;
+  EXPECT_EQ(Compile(text), file) << text;
+  // And once more: the dump of the dump is the same text.
+  std::vector<uint8_t> again = Compile(text);
+  std::string text2;
+  ASSERT_TRUE(DumpText(again.data(), again.size(), &text2, &errors));
+  EXPECT_EQ(text2, text);
+}
+
+TEST(Rescomp, ResourcesOfNoKnownShapeDumpAsBytes) {
+  // A dialog whose control has kind 9 is no dialog; a table with trailing
+  // bytes is no table. Both survive the round trip byte for byte.
+  ByteWriter bad;
+  for (int16_t v : {0, 0, 10, 10, 0, 1}) bad.s16(v);
+  bad.s32(9);
+  bad.bytes(std::vector<uint8_t>(40, 0).data(), 40);
+  std::vector<ResEntry> entries = {{"Odd", bad.buffer()},
+                                   {"WindowMess", {1, 0, 5, 0, 1, 0, 'x', 'y'}}};
+  std::vector<uint8_t> file = WriteResourceFile(entries);
+  std::string text, errors;
+  ASSERT_TRUE(DumpText(file.data(), file.size(), &text, &errors));
+  EXPECT_NE(text.find("raw Odd"), std::string::npos) << text;
+  EXPECT_NE(text.find("raw WindowMess"), std::string::npos) << text;
+  EXPECT_EQ(Compile(text), file);
+}
+
+TEST(Rescomp, ReportsMistakesWithFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"dialog D\n  button id=x\nend", "test.rc:2: id=x is not a number"},
+      {"dialog D\n  static id=1\nend", "test.rc:2: static needs text="},
+      {"dialog D\n  bitmask id=1\nend", "bitmask needs picture="},
+      {"dialog D\n  button colour=1\nend", "unknown attribute colour of button"},
+      {"dialog D x=70000\nend", "x=70000 is out of range"},
+      {"dialog D\n  button id=1\n", "dialog without end"},
+      {"strings S\n  1 \"a\"\n  1 \"b\"\nend", "test.rc:3: string 1 is defined twice"},
+      {"strings S\n  70000 \"a\"\nend", "expected a string number"},
+      {"strings S\n  1 \"open\nend", "unterminated string"},
+      {"menu M\n  item \"x\" id=1\nend", "item before the first title"},
+      {"menu M\n  title \"T\" id=5\n  item \"x\"\nend", "a title with id= has no items"},
+      {"menu M\n  title \"T\" key=FF\nend", "key= takes one character"},
+      {"raw R\n  0g\nend", "not hex"},
+      {"dialog ThisNameIsTooLong\nend", "must have 1 to 11 characters"},
+      {"dialog D\nend\nmenu d\nend", "resource d is defined twice"},
+      {"picture P\nend", "unknown resource kind picture"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    std::string errors;
+    EXPECT_FALSE(CompileText(c.text, "test.rc", &out, &errors)) << c.text;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.text << "\n got: " << errors;
+  }
+}
+
+TEST(Rescomp, ReadersRefuseEveryCutAndAbsurdCount) {
+  std::vector<ResEntry> e = Entries(Compile(kEveryKind));
+  for (size_t cut = 0; cut < e[1].data.size(); ++cut)
+    EXPECT_FALSE(ReadDialog(e[1].data.data(), cut, nullptr, nullptr, nullptr)) << cut;
+  for (size_t cut = 0; cut < e[2].data.size(); ++cut)
+    EXPECT_FALSE(ReadMenu(e[2].data.data(), cut, nullptr, nullptr, nullptr)) << cut;
+  for (size_t cut = 0; cut < e[0].data.size(); ++cut)
+    EXPECT_FALSE(ReadStringTable(e[0].data.data(), cut, nullptr, nullptr, nullptr)) << cut;
+
+  std::string why;
+  const uint8_t menu[] = {0xFF, 0xFF, 0, 0};
+  EXPECT_FALSE(ReadMenu(menu, sizeof menu, nullptr, nullptr, &why));
+  EXPECT_EQ(why, "title count past the end");
+  const uint8_t strings[] = {2, 0, 1, 0, 0x7F, 0x7F, 'a'};
+  EXPECT_FALSE(ReadStringTable(strings, sizeof strings, nullptr, nullptr, &why));
+  const uint8_t negative[] = {1, 0, 1, 0, 0xFF, 0xFF};
+  EXPECT_FALSE(ReadStringTable(negative, sizeof negative, nullptr, nullptr, &why));
+
+  std::vector<uint8_t> file = Compile("raw R\n 01\nend");
+  file[0] = 'X';
+  std::vector<ResEntry> out;
+  EXPECT_FALSE(ReadResourceFile(file.data(), file.size(), &out, &why));
+  file = Compile("raw R\n 01\nend");
+  PutU32(file.data() + 16 + 12, 100000);
+  EXPECT_FALSE(ReadResourceFile(file.data(), file.size(), &out, &why));
+}
