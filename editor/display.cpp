@@ -511,7 +511,8 @@ void ResetMouse() {
 
 void ShutdownMouseCursor() {
   gCursor.showLevel = 0;
-  if (gCursor.enabled && gCursor.drawn && ScreenAvailable()) {
+  // Asked afresh: at process exit the window may be gone already.
+  if (gCursor.enabled && gCursor.drawn && RefreshScreenPointer()) {
     Rect s = SavedRect();
     RestorePart(s, gCursor.saveUnder, s);
   }

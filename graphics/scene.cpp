@@ -222,8 +222,11 @@ void LinkPartSpans(SpritePart* part) {
   for (CelRun r; cel->NextRun(&at, &r);) {
     if (zoom == 2 && (r.row & 1)) continue;
     int32_t sx = mirrored ? rx - r.x - r.count : rx + r.x;
-    // Spans this far out can never be on a buffer of at most 4096 columns.
-    if (sx < -16384 || sx > 16383) continue;
+    // Spans wholly left or right of the buffer are not linked: nothing would
+    // show them, and every change of origin or zoom links all parts anew.
+    if (sx < -16384 || sx > 16383 || ScreenCeil(sx + r.count) <= 0 ||
+        ScreenCeil(sx) >= gScene.width)
+      continue;
     int32_t d = part->depth + cel->baseRow - r.row;
     d = d < 0 ? 0 : d > 0xFFFF ? 0xFFFF : d;
     int32_t srow = SceneToScreen(ry + r.row);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "editor/display.h"
 #include "editor/fatal.h"
 #include "graphics/sprite.h"
 
@@ -57,11 +58,6 @@ void ClearNamesAndComment() {
   for (auto& n : gMap.slotNames) CopyName(n, sizeof n, MAP34_EMPTY_SLOT_NAME);
   gMap.comment[0] = 0;
 }
-
-// Slot names start as "!empty!" in a fresh process, before any reset.
-struct NameInit {
-  NameInit() { ClearNamesAndComment(); }
-} gNameInit;
 
 }  // namespace
 
@@ -240,10 +236,16 @@ void SetMapMouseHooks(void (*hideMouse)(), void (*showMouse)()) {
   gMap.showMouse = showMouse;
 }
 void MapHideMouse() {
-  if (gMap.hideMouse) gMap.hideMouse();
+  if (gMap.hideMouse)
+    gMap.hideMouse();
+  else
+    HideMouse();
 }
 void MapShowMouse() {
-  if (gMap.showMouse) gMap.showMouse();
+  if (gMap.showMouse)
+    gMap.showMouse();
+  else
+    ShowMouse();
 }
 
 // ---- state -------------------------------------------------------------------

@@ -171,8 +171,9 @@ void DrawAllMapViews(int present);
 void RedrawCellInViews(int x, int y, int now);
 void RedrawDirtyInViews();
 
-// The pointer is hidden while a cascade of cell changes is drawn. The display
-// installs these; without them nothing is hidden.
+// The pointer is hidden while a cascade of cell changes is drawn: through
+// the display's HideMouse / ShowMouse, or through these hooks when set
+// (tests, tools without a display).
 void SetMapMouseHooks(void (*hideMouse)(), void (*showMouse)());
 void MapHideMouse();
 void MapShowMouse();
@@ -229,11 +230,13 @@ struct MapViewEntry {
 
 struct MapState {
   MapCell* block = nullptr;     // (MapWidth + 1) x (MapHeight + 10) cells
-  MapCell** columns = nullptr;  // columns[X + 1] + 5 is cell (X, 0); see map34.cpp
+  MapCell** columns = nullptr;  // columns[X + 1][Y] is cell (X, Y), Y from -5
   size_t blockCells = 0;
   int width = 0;       // MapWidth
   int storedRows = 0;  // MapHeight + 8
-  char slotNames[MAX_TILESETS][MAP34_NAME_SIZE] = {};
+  char slotNames[MAX_TILESETS][MAP34_NAME_SIZE] = {
+      "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!",
+      "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!"};
   char comment[MAP34_COMMENT_SIZE] = {};
   MapSprite* sprites = nullptr;
   MapViewEntry views[MAX_MAP_VIEWS] = {};

@@ -65,7 +65,8 @@ void MakeData() {
   ActionDesc walk;
   walk.id = 1;
   for (int f = 0; f < 4; ++f) {
-    walk.records.push_back(MakeFrame(0, static_cast<int16_t>(f), static_cast<int16_t>(60 + 20 * f), 1, 0));
+    walk.records.push_back(
+        MakeFrame(0, static_cast<int16_t>(f), static_cast<int16_t>(60 + 20 * f), f < 2 ? 1 : -1, 0));
     walk.records.push_back(MakeFrame(0, 4, 0, 0, 1, 1, 1, -4));
     walk.records.push_back(MakeFrame(0, 5, 0, 6, -14, 2, 1, 4));
   }

@@ -28,6 +28,7 @@ static inline size_t SlotOf(uint64_t h, size_t mask) {
 }
 
 void NameIndex::clear() {
+  std::fill(first_, first_ + 256, false);
   std::fill(single_, single_ + 256, -1);
   std::fill(pairLens_, pairLens_ + 4096, 0);
   lengths_.clear();
@@ -54,6 +55,7 @@ void NameIndex::insert(std::string_view name, int32_t def) {
   if (names_.size() <= static_cast<size_t>(def)) names_.resize(def + 1);
   names_[def] = std::string(name);
   const uint8_t c0 = static_cast<uint8_t>(name[0]);
+  first_[c0] = true;
   if (name.size() == 1) {
     single_[c0] = def;
     return;
@@ -96,6 +98,7 @@ int32_t NameIndex::find(const char* line, int n, int from, int* pos, int* len) c
   uint64_t prefix[DEFS_LINE_MAX + 2];
   for (int i = from; i < n; ++i) {
     const uint8_t c0 = static_cast<uint8_t>(line[i]);
+    if (!first_[c0]) continue;
     if (i + 1 < n) {
       const uint64_t lens = pairLens_[PairOf(c0, static_cast<uint8_t>(line[i + 1]))];
       if (lens) {
@@ -250,8 +253,9 @@ static void Replace(char* line, int& n, int pos, int len, const std::string& val
   line[n] = 0;
 }
 
-static void Substitute(char* line, int n) {
-  if (gDefs.defs.empty()) return;
+// Returns the line's new length.
+static int Substitute(char* line, int n) {
+  if (gDefs.defs.empty()) return n;
   int scan = 0;
   int repeats = 0;
   int pos = 0;
@@ -264,36 +268,30 @@ static void Substitute(char* line, int n) {
         DefsPrint(") Circular Define Statements:\n\t");
         DefsPrint(line);
         DefsPrint("\n");
-        return;
+        return n;
       }
     } else {
       scan = pos;
       repeats = 0;
     }
   }
+  return n;
 }
 
-bool DefsPreprocess(char* line) {
-  // One pass: cut at the line feed, tabs to spaces, and note whether any "#"
-  // or "/" occurs at all (most lines have neither).
-  char* p = line;
-  bool hash = false;
-  bool slash = false;
-  for (; *p && *p != '\n'; ++p) {
-    if (*p == '\t') *p = ' ';
-    hash |= *p == '#';
-    slash |= *p == '/';
-  }
-  *p = 0;
-  size_t n = p - line;
-  size_t lead = std::strspn(line, " ");
+// line[n] is its NUL and no line feed comes before it.
+static bool Preprocess(char* line, size_t n) {
+  for (char* t = line; (t = static_cast<char*>(std::memchr(t, '\t', line + n - t))) != nullptr;) *t = ' ';
+  size_t lead = 0;
+  while (line[lead] == ' ') ++lead;
   if (lead) {
     n -= lead;
     std::memmove(line, line + lead, n + 1);
   }
-  if (!hash || !std::strstr(line, "#define")) Substitute(line, static_cast<int>(n));
-  // A substituted value may bring a "/" in.
-  if (!slash && gDefs.defs.empty()) return false;
+  const bool slash = std::memchr(line, '/', n) != nullptr;
+  if (!std::memchr(line, '#', n) || !std::strstr(line, "#define"))
+    n = static_cast<size_t>(Substitute(line, static_cast<int>(n)));
+  // Without a "/" in the line or in any value there is no comment to remove.
+  if (!slash && !gDefs.slashValues) return false;
   if (char* c = std::strstr(line, "//")) *c = 0;
   while (char* s = std::strstr(line, "/*")) {
     // The comment closes at the first "*/" after its opening, so "/*/" does not
@@ -306,6 +304,11 @@ bool DefsPreprocess(char* line) {
     std::memmove(s, e + 2, std::strlen(e + 2) + 1);
   }
   return false;
+}
+
+bool DefsPreprocess(char* line) {
+  if (char* lf = std::strchr(line, '\n')) *lf = 0;
+  return Preprocess(line, std::strlen(line));
 }
 
 // ---- definitions --------------------------------------------------------------
@@ -342,12 +345,14 @@ bool DefsDefine(const char* line) {
     if (s >= 0 && (c < 0 || s <= c)) {
       QuotedWarning(nm, " re-defined.\n");
       Definition& d = gDefs.defs[s];
+      if (d.value == val) return true;
       auto old = gDefs.byValue.find(d.value);
-      gDefs.byValue[val].insert(s);
       if (old != gDefs.byValue.end()) {
         old->second.erase(s);
         if (old->second.empty()) gDefs.byValue.erase(old);
       }
+      gDefs.byValue[val].insert(s);
+      if (val.find('/') != std::string::npos) gDefs.slashValues = true;
       d.value = std::move(val);
       return true;
     }
@@ -359,6 +364,7 @@ bool DefsDefine(const char* line) {
     gDefs.byName.emplace(nm, idx);
     gDefs.byValue[val].insert(idx);
     gDefs.names.insert(nm, idx);
+    if (val.find('/') != std::string::npos) gDefs.slashValues = true;
     gDefs.defs.push_back(Definition{std::move(nm), std::move(val)});
   } catch (const std::bad_alloc&) {
     DefsPrint("ERROR: (Memory Shortage) Attempting to parse #define.\n");
@@ -524,15 +530,18 @@ static void ReadText(const std::string& name, std::string_view text, DefsCompile
     asRead[cl] = 0;
     ++gDefs.lineNo;
     std::memcpy(work, asRead, cl + 1);
+    size_t wl = cl;
+    if (wl && work[wl - 1] == '\n') work[--wl] = 0;
     if (inComment) {
       char* e = std::strstr(work, "*/");
       if (!e) continue;
-      std::memmove(work, e + 2, std::strlen(e + 2) + 1);
+      wl -= e + 2 - work;
+      std::memmove(work, e + 2, wl + 1);
       inComment = false;
     }
     // The text before an unterminated "/*" still counts; only what follows it
     // is comment.
-    if (DefsPreprocess(work)) inComment = true;
+    if (Preprocess(work, wl)) inComment = true;
     if (std::strncmp(work, "#include", 8) == 0) {
       Include(work, c, depth);
     } else if (std::strncmp(work, "#define", 7) == 0) {

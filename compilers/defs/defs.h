@@ -68,6 +68,7 @@ class NameIndex {
   static unsigned PairOf(uint8_t a, uint8_t b) { return ((a << 4) ^ b ^ (a >> 4 << 9)) & 4095; }
   int32_t probe(uint64_t hash, int len, const char* text) const;
   void grow();
+  bool first_[256];                     // some name starts with this byte
   int32_t single_[256];                 // names of one character
   // By the first two bytes (folded): bit l set when a name of length l
   // (2..62) starts with them, bit 63 for longer names.
@@ -93,6 +94,7 @@ struct DefsState {
   int errors = 0;
   int warnings = 0;
   bool fatal = false;  // out of memory for a record: stop reading
+  bool slashValues = false;  // some value holds a "/", so substitution can make comments
   // Messages collect here; when sink is set they are written to it as they grow.
   std::string out;
   FILE* sink = nullptr;

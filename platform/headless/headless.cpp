@@ -180,6 +180,8 @@ class HeadlessBackend final : public PlatBackend {
     return true;
   }
   void ScreenChanged(int x, int y, int width, int height) override {
+    // Kept for a test to look at; a long run keeps only the latest.
+    if (h.changes.size() >= 65536) h.changes.erase(h.changes.begin(), h.changes.begin() + 32768);
     h.changes.push_back(HeadlessRect{x, y, width, height});
   }
   void Present() override {}

@@ -3,6 +3,7 @@
 // console output.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "compilers_support.h"
@@ -302,30 +303,40 @@ struct Reference {
 
 TEST(Substitution, SameResultsAsTheReferenceOnRandomTexts) {
   std::mt19937 rng(12345);
-  const char alphabet[] = "abcAB";
-  auto word = [&](int maxLen) {
-    std::string w(1 + rng() % maxLen, ' ');
-    for (char& c : w) c = alphabet[rng() % 5];
-    return w;
-  };
-  for (int round = 0; round < 400; ++round) {
+  // Short names over five letters collide often; long ones over two letters
+  // reach the lengths that are searched differently (over 16 and over 62).
+  struct Shape {
+    const char* alphabet;
+    int nameLen, valueLen, wordLen;
+  } const shapes[] = {{"abcAB", 3, 4, 4}, {"ab", 20, 24, 24}, {"ab", 80, 90, 90}};
+  for (int round = 0; round < 300; ++round) {
+    const Shape& sh = shapes[round % 3];
+    const int letters = static_cast<int>(std::strlen(sh.alphabet));
+    auto word = [&](int maxLen) {
+      std::string w(1 + rng() % maxLen, ' ');
+      for (char& c : w) c = sh.alphabet[rng() % letters];
+      return w;
+    };
     Reference ref;
     std::string text;
     for (int i = 0; i < 30; ++i) {
       if (rng() % 3 == 0) {
-        std::string n = word(3), v = word(rng() % 8 == 0 ? 40 : 4);
+        std::string n = word(sh.nameLen), v = word(rng() % 8 == 0 ? 40 : sh.valueLen);
         ref.Define(n, v);
         text += "#define " + n + " " + v + "\n";
       } else {
         std::string l;
-        for (int k = 0, n = rng() % 6; k < n; ++k) l += word(4) + (rng() % 2 ? " " : "");
+        for (int k = 0, n = rng() % 6; k < n; ++k) l += word(sh.wordLen) + (rng() % 2 ? " " : "");
         while (!l.empty() && l[0] == ' ') l.erase(0, 1);
+        l.resize(std::min<size_t>(l.size(), 400));
         ref.Line(l);
         text += l + "\n";
       }
     }
     Seen r = Read(text);
-    ASSERT_EQ(r.lines, ref.lines) << text;
+    ASSERT_EQ(r.lines.size(), ref.lines.size()) << text;
+    for (size_t i = 0; i < r.lines.size(); ++i)
+      ASSERT_EQ(r.lines[i], ref.lines[i]) << "line " << i << " of\n" << text;
     ASSERT_EQ(r.warnings, ref.warnings) << text;
   }
 }

@@ -52,7 +52,9 @@ class Adjacency : public MapTest {
       for (int y = -4; y <= MapRows() + 3; ++y) {
         uint32_t t = GetCell(x, y);
         int rule = ChooseTile(x, y);
-        if (rule >= 0) ASSERT_EQ(CellTileCode(t), rule) << x << "," << y;
+        if (rule >= 0) {
+          ASSERT_EQ(CellTileCode(t), rule) << x << "," << y;
+        }
         for (int d = 0; d < 8; ++d) {
           int nx, ny;
           NeighbourOf(x, y, d, &nx, &ny);
@@ -247,9 +249,22 @@ TEST_F(Adjacency, LoweringCutsAPitIntoAPlateau) {
     NeighbourOf(30, 30, d, &nx, &ny);
     EXPECT_EQ(CellHeightLevel(GetCell(nx, ny)), 0) << d;
   }
-  EXPECT_EQ(CellHeightLevel(GetCell(30, 28)), 1);
-  EXPECT_EQ(CellHeightLevel(GetCell(36, 30)), 2);
-  EXPECT_EQ(CellHeightLevel(GetCell(30, 21)), 7);
+  // Columns 20 .. 40, rows 22 .. 38. The order of the passes shows in
+  // the result, so keep this picture exact.
+  const char* expected[] = {
+      "777777777777777777777", "777777777767777777777", "777777776656677777777",
+      "777777665545566777777", "777766554434455667777", "776655443323344556677",
+      "665544332212233445566", "554433221101122334455", "443322110000011223344",
+      "544332211000112233445", "655443322111223344556", "766554433222334455667",
+      "777665544333445566777", "777776655444556677777", "777777766555667777777",
+      "777777777666777777777", "777777777777777777777",
+  };
+  for (int y = 22; y <= 38; ++y) {
+    std::string row;
+    for (int x = 20; x <= 40; ++x) row += static_cast<char>('0' + CellHeightLevel(GetCell(x, y)));
+    EXPECT_EQ(row, expected[y - 22]) << "row " << y;
+  }
+  EXPECT_EQ(CellHeightLevel(GetCell(30, 20)), 7);
   ExpectConsistent();
 }
 

@@ -271,7 +271,7 @@ TEST_F(DialogTest, DigitAndLetterHotKeysOfControls) {
     if (m == MSG_ACTIVATE) EndDialog(dd, static_cast<int32_t>(a));
     return 0;
   };
-  Run("at 10 press 7\nafter 10 press x\nafter 100 press esc");
+  Run("at 10 type 7\nafter 10 press x\nafter 100 press esc");
   EXPECT_EQ(dialog.hotKeys[26 + 7], two);
   EXPECT_EQ(dialog.hotKeys['X' - 'A'], three);
   EXPECT_EQ(Count(g_seen, MSG_ACTIVATE), 2);
