@@ -217,6 +217,7 @@ uint16_t* RefreshScreenPointer() {
   // A lost surface is restored once, then asked again.
   bool ok = PlatGetScreen(&s) || PlatGetScreen(&s);
   if (ok) {
+    PlatScreenDrawing();
     gDisplay.screenPixels = s.pixels;
     gDisplay.pitch = s.pitch;
     gDisplay.screenWidth = s.width;

@@ -313,10 +313,7 @@ int GetEvent(EventQueue* q, void** target, uint32_t* message, int32_t* x, int32_
   // next timer or mouse report is due) instead of spinning a core.
   if (++q->idleCalls >= 3) {
     uint32_t wait = IdleWait(q, now);
-    if (wait > 0) {
-      PlatPresent();
-      PlatWaitMessage(wait);
-    }
+    if (wait > 0) PlatWaitMessage(wait);
   }
   return 0;
 }

@@ -81,12 +81,37 @@ void CacheClip() {
   UpdateBounds();
 }
 
+// Records the stack allocated and has not freed yet. A reset frees them from
+// here rather than walking the stack, whose caller-owned records may be long
+// gone by then.
+std::vector<ClipRecord*>& Allocated() {
+  static std::vector<ClipRecord*> records;
+  return records;
+}
+
+ClipRecord* NewRecord() {
+  ClipRecord* r = new ClipRecord;
+  r->owned = true;
+  Allocated().push_back(r);
+  return r;
+}
+
+// Frees r unless it was freed already (a redirection's clip popped by
+// someone else).
+void FreeRecord(ClipRecord* r) {
+  auto& all = Allocated();
+  auto it = std::find(all.rbegin(), all.rend(), r);
+  if (it == all.rend()) return;
+  all.erase(std::next(it).base());
+  delete r;
+}
+
 void PopOne() {
   ClipRecord* top = gGfx.clip;
   if (!top) return;
   gGfx.clip = top->below;
   top->below = nullptr;
-  if (top->owned) delete top;
+  if (top->owned) FreeRecord(top);
 }
 
 inline uint16_t* PixelAt(int32_t x, int32_t y) {
@@ -119,19 +144,36 @@ bool ClipBlock(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& cutCols,
   return w > 0 && h > 0;
 }
 
-inline void FillRow(uint16_t* p, int32_t n, uint16_t c) {
-  const V8 v = {c, c, c, c, c, c, c, c};
+// The row loops are built twice on x86-64: for the baseline and for AVX2,
+// chosen once when the program starts, so that wide vectors are used where
+// the processor has them.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define GS_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GS_ROW_CLONES
+#endif
+
+// Sixteen pixels at a time: one AVX2 register, or two SSE2 ones.
+using V16 = uint16_t __attribute__((vector_size(32)));
+
+
+GS_ROW_CLONES void FillRow(uint16_t* p, int32_t n, uint16_t c) {
+  const V16 v = c - V16{};
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) StoreV8(p + i, v);
+  for (; i + 16 <= n; i += 16) std::memcpy(p + i, &v, sizeof v);
   for (; i < n; ++i) p[i] = c;
 }
 
-inline void TransparentRow(const uint16_t* s, uint16_t* d, int32_t n, uint16_t flag) {
+GS_ROW_CLONES void TransparentRow(const uint16_t* s, uint16_t* d, int32_t n, uint16_t flag) {
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    V8 sv = LoadV8(s + i);
-    V8 keepSource = (sv & flag) == 0;  // all ones where the source pixel shows
-    StoreV8(d + i, (sv & keepSource) | (LoadV8(d + i) & ~keepSource));
+  for (; i + 16 <= n; i += 16) {
+    // (No 32-byte values cross a call: they are loaded and stored in place.)
+    V16 sv, dv;
+    std::memcpy(&sv, s + i, sizeof sv);
+    std::memcpy(&dv, d + i, sizeof dv);
+    V16 keepSource = (sv & flag) == 0;  // all ones where the source pixel shows
+    dv = (sv & keepSource) | (dv & ~keepSource);
+    std::memcpy(d + i, &dv, sizeof dv);
   }
   for (; i < n; ++i) {
     uint16_t keep = static_cast<uint16_t>(-static_cast<int>((s[i] & flag) == 0));
@@ -187,6 +229,19 @@ void BuildBrightnessTable() {
 
 // ---- picture files -------------------------------------------------------
 
+namespace {
+
+// ToDisplayImage over any number of pixels.
+void ConvertImage(uint16_t* pixels, size_t count) {
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min<size_t>(count - done, INT32_MAX);
+    ToDisplayImage(pixels + done, static_cast<int32_t>(n), 1);
+    done += n;
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Picture> ParsePictureFile(const uint8_t* data, size_t size) {
   if (!data || size < 12) return nullptr;
   ByteReader r(data, size);
@@ -200,8 +255,7 @@ std::unique_ptr<Picture> ParsePictureFile(const uint8_t* data, size_t size) {
     return nullptr;
   pic->pixels.resize(count);
   for (size_t i = 0; i < count; ++i) pic->pixels[i] = r.u16();
-  ToDisplayImage(pic->pixels.data(), static_cast<int32_t>(std::min<size_t>(count, INT32_MAX)),
-                 count > INT32_MAX ? 0 : 1);
+  ConvertImage(pic->pixels.data(), count);
   return pic;
 }
 
@@ -222,18 +276,15 @@ bool LoadPixelBlock(const char* name, uint16_t* destination, size_t byteCount, s
     for (size_t i = 0; i < pixels; ++i)
       destination[i] = GetU16(reinterpret_cast<const uint8_t*>(destination + i));
   }
-  for (size_t done = 0; done < pixels;) {
-    size_t n = std::min<size_t>(pixels - done, INT32_MAX);
-    ToDisplayImage(destination + done, static_cast<int32_t>(n), 1);
-    done += n;
-  }
+  ConvertImage(destination, pixels);
   return got == byteCount;
 }
 
 // ---- drawing target and clip stack ---------------------------------------
 
 void ResetGfxState() {
-  while (gGfx.clip) PopOne();
+  for (ClipRecord* r : Allocated()) delete r;
+  Allocated().clear();
   gGfx = GfxState{};
   CacheClip();
   SetPixelLayout(false);
@@ -255,8 +306,7 @@ void RedirectTarget(RedirectRecord* record, uint16_t* pixels, int32_t height, in
   record->clip = gGfx.clip;
   gGfx.clip = nullptr;
   SetDrawTarget(pixels, 2 * std::max(0, width), width, height);
-  record->own = new ClipRecord;
-  record->own->owned = true;
+  record->own = NewRecord();
   PushClip(record->own, 0, 0, width, height);
   ++gGfx.redirections;
 }
@@ -272,7 +322,7 @@ void RestoreTarget(RedirectRecord* record) {
       while (gGfx.clip != record->own) PopOne();
       PopOne();
     } else {
-      delete record->own;
+      FreeRecord(record->own);
     }
     record->own = nullptr;
   }
@@ -314,9 +364,7 @@ void PushClipRect(ClipRecord* record, const WindowRect& rect) {
 }
 
 void PushNewClip(int32_t x, int32_t y, int32_t width, int32_t height) {
-  ClipRecord* record = new ClipRecord;
-  record->owned = true;
-  PushClip(record, x, y, width, height);
+  PushClip(NewRecord(), x, y, width, height);
 }
 
 void PushNewClipRect(const WindowRect& rect) {

@@ -89,7 +89,10 @@ void FreeSceneBuffer() {
   delete[] gScene.depth;
   gScene.colour = nullptr;
   gScene.depth = nullptr;
+  ClearDirtyIntervals();
   gScene.width = gScene.height = 0;
+  // Placed parts stay placed but no span may point into the old row lists.
+  RefreshParts();
 }
 
 void SetSceneZoom(int level) {
@@ -252,12 +255,14 @@ void LinkPartSpans(SpritePart* part) {
       AddDirtyInterval(sx, r.count, srow);
     }
   }
+  part->spansUsed = used;
   gScene.changed = true;
 }
 
 void UnlinkPartSpans(SpritePart* part) {
   if (!part->spans) return;
-  for (uint32_t i = 0; i < part->spanCount; ++i) {
+  uint32_t used = part->spansUsed < part->spanCount ? part->spansUsed : part->spanCount;
+  for (uint32_t i = 0; i < used; ++i) {
     Span& s = part->spans[i];
     if (!s.link) continue;
     *s.link = s.next;
@@ -266,6 +271,7 @@ void UnlinkPartSpans(SpritePart* part) {
     s.next = nullptr;
     AddDirtyInterval(s.x, s.length, s.row);
   }
+  part->spansUsed = 0;
   part->flags &= ~PART_IN_SCENE;
 }
 
@@ -487,12 +493,18 @@ void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
   if (!PrepareRow(xStart, xEnd, row, &t)) return;
   if (gScene.excludeMouse) gScene.excludeMouse(gScene.screenX + t.a, gScene.screenY + row, t.b - t.a + 1, 1);
   const uint16_t* back = gScene.colour + static_cast<size_t>(row) * gScene.width;
+  const Span* s = gScene.rows[row];
+  while (s && SpanScreenEnd(s) <= t.a) s = s->next;
+  if (!s) {
+    // Nothing of a sprite on this stretch: the buffer as it is.
+    std::memcpy(t.dst + t.a, back + t.a, sizeof(uint16_t) * (t.b - t.a + 1));
+    if (gScene.endExclude) gScene.endExclude();
+    return;
+  }
   const uint8_t* bdep = gScene.depth + static_cast<size_t>(row) * gScene.width;
   const uint16_t flag = gPixelLayout.flagMask;
   Active act[SCENE_MAX_ACTIVE];
   int n = 0;
-  const Span* s = gScene.rows[row];
-  while (s && SpanScreenEnd(s) <= t.a) s = s->next;
   int32_t sx = t.a;
   while (sx <= t.b) {
     // Spans starting here join (in list order), spans ending here leave.

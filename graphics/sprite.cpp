@@ -21,6 +21,9 @@ constexpr const char* kModule = "sprite";
 // sprite is noticed instead of stepping freed memory.
 SPRITE* gCurrent = nullptr;
 bool gCurrentDeleted = false;
+// The same for the sprite AnimateSprites is acting on.
+SPRITE* gAnimCurrent = nullptr;
+bool gAnimDeleted = false;
 
 int16_t Clamp16(int32_t v) {
   return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
@@ -296,6 +299,7 @@ SPRITE::SPRITE(int setNumber) {
 SPRITE::~SPRITE() {
   if (gSprite.walkNext == this) gSprite.walkNext = _next;
   if (gCurrent == this) gCurrentDeleted = true;
+  if (gAnimCurrent == this) gAnimDeleted = true;
   if (_prev)
     _prev->_next = _next;
   else if (gSprite.first == this)
@@ -617,7 +621,8 @@ int StepSprite(SPRITE* s, int elapsed) {
       first = false;
       lastLayer = r.layer;
       if (r.optional) {
-        if (!(s->_options & (1u << (r.layer & 7)))) {
+        // Options hold one bit for each of the first eight layers.
+        if (r.layer >= 8 || !(s->_options & (1u << r.layer))) {
           ++i;
           continue;
         }
@@ -739,11 +744,14 @@ void AnimateSprites(int elapsed) {
   while (s) {
     gSprite.walkNext = s->_next;
     if (!(s->_parts[0].flags & SPR_STOPPED)) {
+      gAnimCurrent = s;
+      gAnimDeleted = false;
       bool stepped = !(s->_parts[0].flags & SPR_NO_ANIMATE);
       int r = stepped ? StepSprite(s, elapsed) : 0;
       // A callback that keeps asking for another step is cut off after a
-      // while rather than hanging the editor.
-      for (int again = 0; s; ++again) {
+      // while rather than hanging the editor. A callback that deleted its
+      // own sprite leaves nothing to act on.
+      for (int again = 0; !gAnimDeleted; ++again) {
         if (stepped && r == 0) break;
         if (r == SPR_STEP_AGAIN && again < 64) {
           r = StepSprite(s, 0);
@@ -752,14 +760,13 @@ void AnimateSprites(int elapsed) {
         }
         if (r == SPR_DESTROY) {
           delete s;
-          s = nullptr;
           break;
         }
         if (r == SPR_CB_FINISHED) {
           int c = s->_callback ? s->_callback(s, SPR_CB_FINISHED, 0) : 0;
+          if (gAnimDeleted) break;
           if (c == SPR_DESTROY) {
             delete s;
-            s = nullptr;
             break;
           }
           ForgetAllParts(s);
@@ -772,6 +779,7 @@ void AnimateSprites(int elapsed) {
         StopSprite(s);
         break;
       }
+      gAnimCurrent = nullptr;
     }
     s = gSprite.walkNext;
   }

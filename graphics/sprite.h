@@ -128,6 +128,7 @@ struct SpritePart {
   int32_t depth = 0;
   Span* spans = nullptr;     // owned: room for spanCount entries + the terminator
   uint32_t spanCount = 0;    // entries before the terminator
+  uint32_t spansUsed = 0;    // entries the last placing filled
   int32_t page = 0;          // page and cel number of what it shows
   int32_t celNumber = -1;
   SpritePart* next = nullptr;  // every part of every owner

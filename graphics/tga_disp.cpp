@@ -131,12 +131,16 @@ RowResult DecodeRleRow(TgaBuffer& in, RleState& st, uint16_t* row, int width) {
   return RowResult::Ok;
 }
 
+// One row of type 2, in pieces when the row is longer than the read buffer.
 RowResult DecodeRawRow(TgaBuffer& in, uint16_t* row, int width) {
-  const size_t bytes = 2 * static_cast<size_t>(width);
-  if (!in.want(bytes)) return RowResult::Short;
-  const uint8_t* p = in.here();
-  for (int i = 0; i < width; ++i) row[i] = GetU16(p + 2 * i);
-  in.take(bytes);
+  for (int done = 0; done < width;) {
+    if (!in.want(2)) return RowResult::Short;
+    const int n = static_cast<int>(std::min<size_t>(in.unread() / 2, width - done));
+    const uint8_t* p = in.here();
+    for (int i = 0; i < n; ++i) row[done + i] = GetU16(p + 2 * i);
+    in.take(2 * static_cast<size_t>(n));
+    done += n;
+  }
   return RowResult::Ok;
 }
 

@@ -17,6 +17,7 @@ class PlatBackend {
   virtual bool GetScreen(PlatScreen* out) = 0;
   virtual void ScreenChanged(int x, int y, int width, int height) = 0;
   virtual void Present() = 0;
+  virtual void ScreenDrawing() {}
   virtual std::vector<PlatDisplayMode> DisplayModes() = 0;
   virtual bool SetDisplayMode(int width, int height, int bits) = 0;
   virtual void RestoreDisplayMode() {}

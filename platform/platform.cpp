@@ -75,6 +75,9 @@ bool PlatGetScreen(PlatScreen* out) {
 void PlatScreenChanged(int x, int y, int width, int height) {
   if (g.backend && width > 0 && height > 0) g.backend->ScreenChanged(x, y, width, height);
 }
+void PlatScreenDrawing() {
+  if (g.backend) g.backend->ScreenDrawing();
+}
 void PlatPresent() {
   if (g.backend) g.backend->Present();
 }

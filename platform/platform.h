@@ -89,6 +89,10 @@ bool PlatGetScreen(PlatScreen* out);
 // Tells the backend that rows y .. y+height-1 (columns x .. x+width-1) were
 // drawn; the SDL backend copies them to the window in this order.
 void PlatScreenChanged(int x, int y, int width, int height);
+// Tells the backend that the program is about to draw into the screen, so
+// that it looks for changes soon (the SDL backend otherwise looks only a few
+// times a second for changes nobody announced).
+void PlatScreenDrawing();
 // Copies every pending change to the window now (the SDL backend also does
 // this by itself from PlatPeekMessage and PlatWaitMessage).
 void PlatPresent();

@@ -10,34 +10,31 @@
 #include "toolkit/window.h"
 
 // Button style bits.
-enum : uint32_t {
-  BS_CYCLE = 0x0001,      // cycling; face2 while state != 0
-  BS_PICTURE = 0x0002,    // faces are pictures (width x height pixels)
-  BS_NOINNER = 0x0004,    // no inner bevel
-  BS_CYCLESWAP = 0x0008,  // cycling; text and face colours swap, face2 while state != 0
-  BS_OWNERDRAW = 0x0010,  // owner-draw, cycling
-  BS_SMALLFONT = 0x0020,
-  BS_WRAP = 0x0040,
-  BS_CYCLING = 0x0019,
-};
+constexpr uint32_t BS_CYCLE = 0x0001;      // cycling; face2 while state != 0
+constexpr uint32_t BS_PICTURE = 0x0002;    // faces are pictures (width x height pixels)
+constexpr uint32_t BS_NOINNER = 0x0004;    // no inner bevel
+constexpr uint32_t BS_CYCLESWAP = 0x0008;  // cycling; text and face colours swap, face2 while state != 0
+constexpr uint32_t BS_OWNERDRAW = 0x0010;  // owner-draw, cycling
+constexpr uint32_t BS_SMALLFONT = 0x0020;
+constexpr uint32_t BS_WRAP = 0x0040;
+constexpr uint32_t BS_CYCLING = 0x0019;
+
 
 // Static control style bits.
-enum : uint32_t {
-  SS_PICTURE = 0x0001,
-  SS_OWNERDRAW = 0x0002,
-  SS_FRAME = 0x0004,        // single bevel
-  SS_DOUBLEFRAME = 0x0008,  // double bevel
-  SS_SMALLFONT = 0x0020,
-  SS_LEFT = 0x0040,
-  SS_RIGHT = 0x0080,
-};
+constexpr uint32_t SS_PICTURE = 0x0001;
+constexpr uint32_t SS_OWNERDRAW = 0x0002;
+constexpr uint32_t SS_FRAME = 0x0004;        // single bevel
+constexpr uint32_t SS_DOUBLEFRAME = 0x0008;  // double bevel
+constexpr uint32_t SS_SMALLFONT = 0x0020;
+constexpr uint32_t SS_LEFT = 0x0040;
+constexpr uint32_t SS_RIGHT = 0x0080;
+
 
 // Bitmask control style bits.
-enum : uint32_t {
-  BMS_TOGGLE = 0x0001,    // cycling toggle with "on" frames 3 and 4
-  BMS_STATESET = 0x0010,  // cycling with three frames per state
-  BMS_CYCLING = 0x0011,
-};
+constexpr uint32_t BMS_TOGGLE = 0x0001;    // cycling toggle with "on" frames 3 and 4
+constexpr uint32_t BMS_STATESET = 0x0010;  // cycling with three frames per state
+constexpr uint32_t BMS_CYCLING = 0x0011;
+
 
 constexpr uint32_t CONTROL_PRESSED = 0x1000;  // in `state`
 constexpr uint32_t STATIC_TRANSPARENT = 0xFFFFFFFFu;  // backColour -1

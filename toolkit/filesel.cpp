@@ -377,6 +377,7 @@ std::string FormatWithPath(const char* format, const std::string& path) {
 }  // namespace
 
 FileSelectorState& FileSelectorGlobals() { return g_sel; }
+Dialog* RunningFileSelector() { return g_run ? g_run->dialog : nullptr; }
 void ResetFileSelectorState() { g_sel = FileSelectorState(); }
 
 int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode) {

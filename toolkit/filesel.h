@@ -16,6 +16,10 @@ constexpr int32_t FILESEL_PATH_SIZE = 260;
 // in save mode, for an existing file, the answer to the overwrite question.
 int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode);
 
+class Dialog;
+// The selector's dialog while SelectFile runs, else null.
+Dialog* RunningFileSelector();
+
 struct FileSelectorState {
   std::string pattern;  // up to 16 characters, kept for the next selector
   bool saveMode = false;

@@ -356,12 +356,14 @@ void MenuBar::MoveFocusOn() {
 
 MsgArg MenuBar::Key(MsgArg a, MsgArg b) {
   int32_t n = static_cast<int32_t>(titles.size());
+  // A character names a title (or, with a pull-down open, an item) by its
+  // hot key; one that names nothing goes on to the keys below.
   if (b != 0 && (open_ || (a & MOD_ALT))) {
     int c = Upper(static_cast<int>(b));
     if (openItem == -1) {
       for (int32_t i = 0; i < n; ++i) {
         if (!titles[i].hotKey || Upper(titles[i].hotKey) != c) continue;
-        if (titles[i].flags & MENU_DISABLED) return open_ ? 1 : 0;
+        if (titles[i].flags & MENU_DISABLED) break;
         Open();
         if (titles[i].items.empty()) {
           SelectMenu(i, -1, 0);
@@ -371,19 +373,17 @@ MsgArg MenuBar::Key(MsgArg a, MsgArg b) {
         }
         return 1;
       }
-      // An Alt key that names no title is the dialog's (its own hot keys).
-      return open_ ? 1 : 0;
-    }
-    const MenuTitle& t = titles[openTitle];
-    for (int32_t k = 0; k < static_cast<int32_t>(t.items.size()); ++k) {
-      const MenuItem& it = t.items[k];
-      if (it.hotKey && Upper(it.hotKey) == c && !(it.flags & (MENU_DISABLED | MENU_SEPARATOR))) {
-        SelectMenu(openTitle, k, 0);
-        CloseMenu(true, true);
-        return 1;
+    } else {
+      const MenuTitle& t = titles[openTitle];
+      for (int32_t k = 0; k < static_cast<int32_t>(t.items.size()); ++k) {
+        const MenuItem& it = t.items[k];
+        if (it.hotKey && Upper(it.hotKey) == c && !(it.flags & (MENU_DISABLED | MENU_SEPARATOR))) {
+          SelectMenu(openTitle, k, 0);
+          CloseMenu(true, true);
+          return 1;
+        }
       }
     }
-    return 1;
   }
   int scan = static_cast<int>(a & KEY_SCAN_MASK);
   if (!open_ && scan != 0x44) return 0;

@@ -18,6 +18,9 @@ namespace {
 ToolkitState g_tk;
 StringTable g_strings;
 std::map<int32_t, std::string> g_stringOverrides;
+// Every small font loaded: a replaced one stays alive (edit fields keep their
+// font pointer), all are freed only when the window system is reset.
+std::vector<Font*> g_loadedFonts;
 
 void FillRectPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
   if (w <= 0 || h <= 0) return;
@@ -579,7 +582,9 @@ void SetToolkitFont(int32_t cellWidth, int32_t cellHeight) {
   }
   char name[32];
   std::snprintf(name, sizeof name, "CHAR%d%d", cellWidth, cellHeight);
-  g_tk.smallFont = LoadFont(name);
+  Font* loaded = LoadFont(name);
+  g_loadedFonts.push_back(loaded);
+  g_tk.smallFont = loaded;
 }
 
 const Font* GetToolkitFont() { return g_tk.smallFont; }
@@ -637,6 +642,8 @@ void ResetWindowSystem() {
   g_tk = ToolkitState{};
   g_strings = StringTable{};
   g_stringOverrides.clear();
+  for (Font* f : g_loadedFonts) FreeFont(f);
+  g_loadedFonts.clear();
 }
 
 void InitWindowSystem() {

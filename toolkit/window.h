@@ -82,16 +82,15 @@ constexpr MsgArg MSG_SHOW_NO_REPAINT = 0xFEDC;
 // ---- style bits ----------------------------------------------------------
 // The low byte is class specific; these are the common ones.
 
-enum : uint32_t {
-  WS_KEEPUNDER = 0x0001,   // Dialog: the screen under it is not repainted on close
-  WS_REPAINTALL = 0x0004,  // Dialog: the whole screen is repainted on close
-  WS_HIDDEN = 0x0400,
-  WS_NOTABSTOP = 0x0800,
-  WS_DISABLED = 0x1000,
-  WS_GREYED = 0x2000,  // drawn shaded; a dialog paints such children last
-  WS_NODRAW = 0x4000,
-  WS_FOCUSMARK = 0x8000,
-};
+constexpr uint32_t WS_KEEPUNDER = 0x0001;   // Dialog: the screen under it is not repainted on close
+constexpr uint32_t WS_REPAINTALL = 0x0004;  // Dialog: the whole screen is repainted on close
+constexpr uint32_t WS_HIDDEN = 0x0400;
+constexpr uint32_t WS_NOTABSTOP = 0x0800;
+constexpr uint32_t WS_DISABLED = 0x1000;
+constexpr uint32_t WS_GREYED = 0x2000;  // drawn shaded; a dialog paints such children last
+constexpr uint32_t WS_NODRAW = 0x4000;
+constexpr uint32_t WS_FOCUSMARK = 0x8000;
+
 
 // ---- the Window ----------------------------------------------------------
 

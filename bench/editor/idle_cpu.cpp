@@ -43,6 +43,16 @@ int main(int argc, char** argv) {
   TimerRecord timer;
   AddTimer(&timer, &self, 10);
 
+  // Warm up first: the first picture shown may compile the renderer's
+  // shaders, which is start-up cost, not idle cost.
+  PlatPresent();
+  for (uint32_t t0 = PlatTicks(); PlatTicks() - t0 < 500;) {
+    void* target;
+    uint32_t message;
+    int32_t x, y;
+    GetEvent(q, &target, &message, &x, &y);
+  }
+
   long events = 0, timers = 0, moves = 0;
   auto wallStart = std::chrono::steady_clock::now();
   double cpuStart = CpuSeconds();

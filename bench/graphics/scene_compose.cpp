@@ -6,6 +6,10 @@
 //    (AnimateSprites, then ComposeDirtyIntervals) must cost no more than
 //    composing the whole scene from scratch with those sprites on it.
 //
+// Frames last 60 to 120 ms, as the game's walking and idle animations do, so
+// a tick changes a part of the crowd. The same crowd with every frame lasting
+// 10 ms (every sprite changes on every tick) is timed too, for information.
+//
 // Prints the ratios after the benchmark table.
 #include <benchmark/benchmark.h>
 
@@ -28,7 +32,8 @@
 namespace {
 
 constexpr int W = 384, H = 416;
-constexpr int kSet = 9;
+constexpr int kSet = 9;       // frames of 60-120 ms
+constexpr int kFastSet = 10;  // every frame 10 ms
 constexpr int kSprites = 200;
 
 std::vector<uint16_t> gScreen(640 * 480);
@@ -60,19 +65,22 @@ void MakeData() {
   std::snprintf(name, sizeof name, "/CEL/PAGE%.4d.CEL", kSet);
   WriteBytesToFile(gRoot + name, WriteCelPage(cels));
 
-  ActionSetDesc set;
-  set.layers = 3;
-  ActionDesc walk;
-  walk.id = 1;
-  for (int f = 0; f < 4; ++f) {
-    walk.records.push_back(
-        MakeFrame(0, static_cast<int16_t>(f), static_cast<int16_t>(60 + 20 * f), f < 2 ? 1 : -1, 0));
-    walk.records.push_back(MakeFrame(0, 4, 0, 0, 1, 1, 1, -4));
-    walk.records.push_back(MakeFrame(0, 5, 0, 6, -14, 2, 1, 4));
+  for (int number : {kSet, kFastSet}) {
+    ActionSetDesc set;
+    set.layers = 3;
+    ActionDesc walk;
+    walk.id = 1;
+    // A walk that steps back and forth, so the crowd stays where it is.
+    for (int f = 0; f < 4; ++f) {
+      int16_t ms = static_cast<int16_t>(number == kSet ? 60 + 20 * f : 10);
+      walk.records.push_back(MakeFrame(kSet, static_cast<int16_t>(f), ms, f < 2 ? 1 : -1, 0));
+      walk.records.push_back(MakeFrame(kSet, 4, 0, 0, 1, 1, 1, -4));
+      walk.records.push_back(MakeFrame(kSet, 5, 0, 6, -14, 2, 1, 4));
+    }
+    set.actions.push_back(walk);
+    std::snprintf(name, sizeof name, "/SET/SET%.4d.BIN", number);
+    WriteBytesToFile(gRoot + name, WriteActionSet(set));
   }
-  set.actions.push_back(walk);
-  std::snprintf(name, sizeof name, "/SET/SET%.4d.BIN", kSet);
-  WriteBytesToFile(gRoot + name, WriteActionSet(set));
   SetDataDirectoriesFor((gRoot + "/prog").c_str(), "");
 }
 
@@ -91,12 +99,12 @@ void MakeScene(int zoom) {
 
 struct Crowd {
   std::vector<SPRITE*> sprites;
-  Crowd() {
+  explicit Crowd(int set) {
     std::mt19937 rng(11);
     // Spread over what the half-size view shows (768 x 832 scene pixels):
     // every sprite is on screen at zoom 2, fewer at 4 and 8.
     for (int i = 0; i < kSprites; ++i) {
-      SPRITE* s = new SPRITE(kSet);
+      SPRITE* s = new SPRITE(set);
       SetAction(s, 1, 1, static_cast<int32_t>(rng() % 700), static_cast<int32_t>(20 + rng() % 800),
                 static_cast<int32_t>(rng() % 200), SPR_PLAY_FOREVER);
       // Stagger the frames so that ticks are not all alike.
@@ -112,9 +120,12 @@ struct Crowd {
 };
 
 void BM_Memcpy(benchmark::State& state) {
-  std::vector<uint16_t> src(W * H, 0x1234), dst(640 * 480);
+  // The same pixels to the same place of the same screen as the compositor.
+  std::vector<uint16_t> src(W * H, 0x1234);
   for (auto _ : state) {
-    for (int y = 0; y < H; ++y) std::memcpy(&dst[y * 640], &src[y * W], W * 2);
+    benchmark::DoNotOptimize(src.data());
+    for (int y = 0; y < H; ++y) std::memcpy(&gScreen[(22 + y) * 640 + 2], &src[y * W], W * 2);
+    benchmark::DoNotOptimize(gScreen.data());
     benchmark::ClobberMemory();
   }
 }
@@ -134,7 +145,7 @@ BENCHMARK(BM_ComposeAllDirty);
 void BM_Tick(benchmark::State& state) {
   MakeScene(static_cast<int>(state.range(0)));
   {
-    Crowd crowd;
+    Crowd crowd(kSet);
     for (auto _ : state) {
       AnimateSprites(10);
       ComposeDirtyIntervals();
@@ -145,10 +156,24 @@ void BM_Tick(benchmark::State& state) {
 }
 BENCHMARK(BM_Tick)->Arg(2)->Arg(4)->Arg(8);
 
+void BM_TickEveryFrame(benchmark::State& state) {
+  MakeScene(static_cast<int>(state.range(0)));
+  {
+    Crowd crowd(kFastSet);
+    for (auto _ : state) {
+      AnimateSprites(10);
+      ComposeDirtyIntervals();
+      benchmark::ClobberMemory();
+    }
+  }
+  FreeSceneBuffer();
+}
+BENCHMARK(BM_TickEveryFrame)->Arg(2)->Arg(4)->Arg(8);
+
 void BM_FullCompose(benchmark::State& state) {
   MakeScene(static_cast<int>(state.range(0)));
   {
-    Crowd crowd;
+    Crowd crowd(kSet);
     for (auto _ : state) {
       RenderSceneRect(0, 0, W, H);
       benchmark::ClobberMemory();
@@ -188,6 +213,10 @@ int main(int argc, char** argv) {
     std::printf("zoom %d: 10 ms tick of %d sprites / whole-scene compose: %.2f (limit 1.00) %s\n", z,
                 kSprites, r, r <= 1 ? "ok" : "SLOW");
     ok = ok && r <= 1;
+    std::string every = "BM_TickEveryFrame/" + std::to_string(z);
+    if (t.count(every))
+      std::printf("zoom %d: the same with every sprite changing on every tick: %.2f (no limit)\n", z,
+                  t[every] / t[full]);
   }
   ResetSpriteState();
   ResetCelState();

@@ -24,11 +24,12 @@ bool EnvIs(const char* name, const char* value) {
   return v && std::strcmp(v, value) == 0;
 }
 
-// Presentation: changes the program announces are shown at once (at most
-// every 4 ms); unannounced ones are found by comparing rows with what the
-// texture holds, at most 60 times a second.
+// Presentation: changed rows are found by comparing the screen with what the
+// texture holds. After the program announced drawing (or a change) that is
+// done at most every 4 ms; otherwise a few times a second, so an idle editor
+// costs next to nothing.
 constexpr uint32_t kAnnouncedMs = 4;
-constexpr uint32_t kPollMs = 16;
+constexpr uint32_t kPollMs = 100;
 
 struct Voice {
   std::vector<uint8_t> samples;
@@ -103,6 +104,7 @@ class SdlBackend final : public PlatBackend {
   }
 
   void ScreenChanged(int, int, int, int) override { announced_ = true; }
+  void ScreenDrawing() override { announced_ = true; }
 
   void Present() override { Present(true); }
 
@@ -141,8 +143,17 @@ class SdlBackend final : public PlatBackend {
 
   bool PeekMessage(PlatMessage* out) override {
     Present(false);
+    // Asking the X server for news costs a system call or two; the event
+    // loop asks far more often than anything can happen, so news is fetched
+    // at most every 4 ms (a wait fetches it as well).
+    uint32_t now = SDL_GetTicks();
+    if (now - lastPump_ >= 4) {
+      SDL_PumpEvents();
+      lastPump_ = now;
+    }
     SDL_Event e;
-    while (pending_.empty() && SDL_PollEvent(&e)) Translate(e);
+    while (pending_.empty() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+      Translate(e);
     if (pending_.empty()) return false;
     *out = pending_.front();
     pending_.pop_front();
@@ -166,6 +177,7 @@ class SdlBackend final : public PlatBackend {
     Present(false);
     if (!pending_.empty()) return;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    lastPump_ = SDL_GetTicks();  // the wait fetched what there was
   }
 
   // ---- sound ----
@@ -458,6 +470,7 @@ class SdlBackend final : public PlatBackend {
   bool announced_ = false;
   bool mustRender_ = false;
   uint32_t lastCheck_ = 0;
+  uint32_t lastPump_ = 0;
   std::deque<PlatMessage> pending_;
   int mouseX_ = 0, mouseY_ = 0;
 

@@ -318,7 +318,9 @@ TEST_F(Fonts, BuiltFontsDrawTheirGlyphs) {
     EXPECT_EQ(font->twoBit, e.twoBit);
     EXPECT_LE(font->first, ' ');
     EXPECT_EQ(font->last, 255);
-    if (e.wAdvance) EXPECT_EQ(CharAdvance('W', font), e.wAdvance);
+    if (e.wAdvance) {
+      EXPECT_EQ(CharAdvance('W', font), e.wAdvance);
+    }
 
     // Every printable ASCII character has ink and a shape of its own.
     std::map<std::string, int> seen;

@@ -435,6 +435,34 @@ TEST_F(SpriteTest, AnimateCapsElapsedAndActsOnFinishResults) {
   delete b;
 }
 
+TEST_F(SpriteTest, CallbacksMayDeleteSpritesDuringTheWalk) {
+  SPRITE* c = new SPRITE(1);
+  SPRITE* b = new SPRITE(1);
+  SPRITE* a = new SPRITE(1);
+  // a's finish report deletes a itself and b, the next one in the walk.
+  gHook = [&](SPRITE* sp, int code, int) {
+    if (sp == a && code == SPR_CB_FINISHED) {
+      delete b;
+      delete a;
+    }
+    return 0;
+  };
+  SetAction(a, A_THREE, 0, 0, 0, 0, 0, Recorder);
+  SetAction(b, A_THREE, 1, 0, 0, 0, SPR_PLAY_FOREVER);
+  SetAction(c, A_THREE, 1, 0, 0, 0, SPR_PLAY_FOREVER);
+  AnimateSprites(10);
+  EXPECT_EQ(SPRITE::GetFirstSprite(), c);
+  EXPECT_EQ(Shown(c, 0), 0);
+  // An event callback deleting its own sprite ends that step safely.
+  gHook = [&](SPRITE* sp, int code, int) {
+    if (code == SPR_CB_EVENT) delete sp;
+    return 0;
+  };
+  SetAction(c, A_EVENT, 1, 0, 0, 0, SPR_PLAY_FOREVER, Recorder);
+  AnimateSprites(10);
+  EXPECT_EQ(SPRITE::GetFirstSprite(), nullptr);
+}
+
 TEST_F(SpriteTest, AnimateIgnoresNestedCallsAndBlinks) {
   SPRITE* s = new SPRITE(1);
   int nested = 0;

@@ -129,6 +129,18 @@ TEST_F(Tga, BothTypesDrawTheSamePicture) {
   }
 }
 
+TEST_F(Tga, RowsLongerThanTheReadBuffer) {
+  const int w = 5000, h = 3;
+  std::vector<uint16_t> px(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>((i * 7) & 0x7FFF);
+  for (const std::vector<uint8_t>& f : {RawTga(px, w, h), EncodeTga(px.data(), w, h, 0)}) {
+    Target(40, 3);
+    ASSERT_EQ(DrawTgaMemory(f.data(), f.size(), 0, 0, 40, 3, 4960, 0, false, false), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(at(x, y), px[static_cast<size_t>(y) * w + 4960 + x]);
+  }
+}
+
 TEST_F(Tga, PacketsRunAcrossRows) {
   // 3 x 2, bottom row first: a run of 4 fills the bottom row and starts the
   // top one; a raw packet of 2 ends it.

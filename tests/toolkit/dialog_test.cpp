@@ -163,7 +163,9 @@ TEST_F(DialogTest, StartAndEndSequence) {
   Window* before = GetActiveWindow();
   g_onProc = [](Dialog* d, uint32_t m, MsgArg, MsgArg) -> MsgArg {
     // Controls were initialised before the procedure and the focus is not yet set.
-    if (m == MSG_INIT) EXPECT_EQ(d->focusControl, nullptr);
+    if (m == MSG_INIT) {
+      EXPECT_EQ(d->focusControl, nullptr);
+    }
     return 0;
   };
   EXPECT_EQ(Run("at 10 press esc"), 0);
@@ -175,7 +177,9 @@ TEST_F(DialogTest, StartAndEndSequence) {
   EXPECT_EQ(dialog.focusControl, b);
   EXPECT_GE(Count(g_seen, MSG_SETFOCUS), 1);
   for (const Seen& s : g_seen) {
-    if (s.message == MSG_SETFOCUS) EXPECT_EQ(s.to, b);
+    if (s.message == MSG_SETFOCUS) {
+      EXPECT_EQ(s.to, b);
+    }
   }
   // The closing notice: kill-focus, then move, both with zeros, last of all.
   ASSERT_GE(g_proc.size(), 2u);

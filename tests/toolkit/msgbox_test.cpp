@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "editor/event.h"
+#include "editor/fatal.h"
+#include "platform/headless/headless.h"
 
 #include "graphics/gfx.h"
 #include "platform/platform.h"
@@ -11,6 +18,12 @@
 #include "toolkit_support.h"
 
 namespace {
+
+// True once a modal box is up and running its loop.
+bool BoxIsUp() {
+  Window* w = GetActiveWindow();
+  return w && std::strcmp(w->ClassName(), "DIALOG") == 0;
+}
 
 WindowRect g_placed;  // what the placement hook saw last
 int g_placements = 0;
@@ -124,13 +137,11 @@ TEST_F(MessageBoxTest, ButtonPicturesTextAndOutlineArePainted) {
     outline = Pixel(320 - 12 - 1, top + 1);
   };
   Script("at 50 press esc");
-  Dialog* seen = nullptr;
-  (void)seen;
   // Look at the screen while the box is up: a tick handler runs inside the loop.
   static bool looked;
   looked = false;
   AddTickHandler([] {
-    if (!looked && PlatTicks() > 20) {
+    if (!looked && BoxIsUp()) {
       looked = true;
       look();
     }
@@ -158,10 +169,10 @@ TEST_F(MessageBoxTest, PicturesByTypeOrName) {
     static bool done;
     done = false;
     AddTickHandler([] {
-      if (!done && PlatTicks() > 20) {
+      if (!done && BoxIsUp()) {
         done = true;
         // Box left + 28, vertically centred above the buttons.
-        seen = ToStoredColour(HeadlessPixelForTest(placed->x + 28 + 10,
+        seen = ToStoredColour(HeadlessPixel(placed->x + 28 + 10,
                                                    placed->y + (placed->height - 60 - 48) / 2 + 10));
       }
     });
@@ -199,7 +210,9 @@ TEST_F(MessageBoxTest, KeepUnderAndRepaintAllRules) {
     desk.paints = 0;
     Box(k.type, "Sure?", k.script);
     EXPECT_EQ(desk.paints > 0, k.repainted) << std::hex << k.type << " " << k.script;
-    if (k.repainted) EXPECT_EQ(desk.last.width, k.whole ? 640 : 288) << std::hex << k.type;
+    if (k.repainted) {
+      EXPECT_EQ(desk.last.width, k.whole ? 640 : 288) << std::hex << k.type;
+    }
   }
 }
 
@@ -248,10 +261,15 @@ TEST_F(MessageBoxTest, ProgressBoxFillsByPercent) {
   FillRect(barX, barY, 4, 4, 0x1F);
   UpdateProgressBox(51);
   EXPECT_EQ(Pixel(barX + 1, barY + 1), 0x1F);
-  UpdateProgressBox(200);
+  UpdateProgressBox(4000000000u);  // done beyond total fills the bar, and no further
   EXPECT_EQ(Pixel(barX + 319, barY + 1), 0x0010);
-  UpdateProgressBox(4000000000u);  // done beyond total never overfills
-  EXPECT_EQ(Pixel(barX + 320, barY + 1), Pixel(barX + 321, barY + 1));
+  EXPECT_EQ(Pixel(barX + 320, barY + 1), 0x7FFF) << "the bar's bevel is intact";
+
+  // The percentage text comes from the string table; a damaged entry with
+  // other conversions is shown as text, never used to read arguments.
+  SetToolkitStringOverride(31006, "%s%n%d");
+  UpdateProgressBox(100);
+  EXPECT_EQ(Pixel(barX + 1, barY + 1), 0x0010);
 
   desk.paints = 0;
   CloseProgressBox();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "res_helpers.h"
@@ -223,4 +226,43 @@ TEST_F(ResourceTest, ACompiledDialogRunsWithScriptedInput) {
   Script("at 10 type abc\nafter 10 click 120 210");
   EXPECT_EQ(DoModal(d, TypeAndGo), 7);
   d->Destroy(2);
+}
+
+// Every dialog and menu of the shipped resource sources loads and builds.
+TEST_F(ResourceTest, EveryShippedDialogAndMenuBuilds) {
+  namespace fs = std::filesystem;
+  struct Built {
+    std::string file, entry;
+    bool menu;
+  };
+  std::vector<Built> all;
+  for (const auto& f : fs::directory_iterator(std::string(GS_SOURCE_DIR) + "/data")) {
+    if (f.path().extension() != ".rc") continue;
+    std::ifstream in(f.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<rescomp::ResEntry> entries;
+    std::string errors;
+    ASSERT_TRUE(rescomp::CompileEntries(text.str(), f.path().string(), &entries, &errors)) << errors;
+    std::string stem = f.path().stem().string();
+    WriteDataFile(stem + ".RES", rescomp::WriteResourceFile(entries));
+    for (const rescomp::ResEntry& e : entries) {
+      size_t used = 0;
+      if (rescomp::ReadDialog(e.data.data(), e.data.size(), nullptr, &used, nullptr) && used == e.data.size())
+        all.push_back({stem + ".RES", e.name, false});
+      else if (rescomp::ReadMenu(e.data.data(), e.data.size(), nullptr, &used, nullptr) &&
+               used == e.data.size() && e.name != "WindowMess")
+        all.push_back({stem, e.name, true});
+    }
+  }
+  for (const Built& b : all) {
+    if (b.menu) {
+      MenuBar m(nullptr, 1, 0, 0, 0x7FFF, 0, 0xFF, 0x1F, 0x4210, b.file.c_str(), b.entry.c_str());
+      EXPECT_GT(m.titleCount, 0u) << b.file << " " << b.entry;
+    } else {
+      Dialog* d = CreateDialog(nullptr, nullptr, b.file.c_str(), b.entry.c_str());
+      EXPECT_NE(d->dlgTemplate, nullptr) << b.file << " " << b.entry;
+      d->Destroy(2);
+    }
+  }
 }

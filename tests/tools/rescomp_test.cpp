@@ -3,6 +3,7 @@
 #include "tools/rescomp/rescomp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -207,4 +208,39 @@ TEST(Rescomp, ReadersRefuseEveryCutAndAbsurdCount) {
   file = Compile("raw R\n 01\nend");
   PutU32(file.data() + 16 + 12, 100000);
   EXPECT_FALSE(ReadResourceFile(file.data(), file.size(), &out, &why));
+}
+
+// ---- the shipped sources --------------------------------------------------
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "resfiles/resfiles.h"
+
+TEST(RescompData, TheToolkitStringsAreAllThere) {
+  std::ifstream in(std::string(GS_SOURCE_DIR) + "/data/win.rc");
+  ASSERT_TRUE(in) << "data/win.rc";
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<uint8_t> file;
+  std::string errors;
+  ASSERT_TRUE(CompileText(text.str(), "win.rc", &file, &errors)) << errors;
+  std::string dir = std::filesystem::temp_directory_path() / ("rescomp" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(WriteWholeFile(dir + "/win.res", file));
+  StringTable table = LoadStringTable((dir + "/win.res").c_str(), "WindowMess");
+  for (int id : {30000, 30001, 30002, 30003, 30004, 31001, 31002, 31005, 31006, 32001, 32002})
+    EXPECT_STRNE(FindString(table, id), "(null)") << id;
+  // The formats take what their callers give them.
+  EXPECT_NE(std::string(FindString(table, 30001)).find("%s"), std::string::npos);
+  EXPECT_NE(std::string(FindString(table, 32002)).find("%s"), std::string::npos);
+  EXPECT_NE(std::string(FindString(table, 31006)).find("%d"), std::string::npos);
+  for (char key : {'F', 'L', 'D'}) {
+    bool found = false;
+    for (int id : {30002, 30003, 30004})
+      found |= std::string(FindString(table, id)).find(std::string("~") + key) != std::string::npos;
+    EXPECT_TRUE(found) << "a label marks " << key;
+  }
+  std::filesystem::remove_all(dir);
 }
