@@ -12,9 +12,9 @@ constexpr int UNIT_NAME_MAX = 20;
 constexpr int UNIT_MAX_WEAPONS = 6;
 
 // Unit flags the compiler itself reads.
-constexpr uint32_t UNIT_FLAG_CRITICALS = 0x100;   // twelve critical hit entries follow
-constexpr uint32_t UNIT_FLAG_FOOTPRINT = 0x800;   // set when a footprint row is given
-constexpr uint32_t UNIT_FLAG_EXTRA = 0x2000;      // field 18 is present
+constexpr uint32_t UNIT_FLAG_CRITICALS = 0x100;  // twelve critical hit entries follow
+constexpr uint32_t UNIT_FLAG_FOOTPRINT = 0x800;  // set when a footprint row is given
+constexpr uint32_t UNIT_FLAG_EXTRA = 0x2000;     // field 18 is present
 
 struct UnitArmor {
   uint8_t v1, v2, v3, v4;
@@ -22,8 +22,8 @@ struct UnitArmor {
 };
 
 struct UnitWeapon {
-  uint8_t v1;       // value 1
-  uint16_t id;      // value 2, the weapon identifier
+  uint8_t v1;   // value 1
+  uint16_t id;  // value 2, the weapon identifier
   uint8_t v3;
   uint8_t v4, v5, v6;
 };
@@ -38,7 +38,7 @@ struct UnitRecord {
   UnitWeapon weapons[UNIT_MAX_WEAPONS];
   uint8_t f13, f14, f15;
   int32_t f16;
-  uint32_t flags;      // field 17
+  uint32_t flags;  // field 17
   uint8_t f18;
   int16_t f19, f20, f21;
   uint16_t f22;
@@ -54,7 +54,7 @@ constexpr int UNIT_RECORD_BASE_SIZE = 130;
 constexpr int CARD_TITLE_MAX = 24;
 
 struct SupportCard {
-  int16_t number;     // field 1
+  int16_t number;  // field 1
   int16_t f8;
   int32_t f9, f10, f11;
   int32_t f12;

@@ -109,6 +109,11 @@ void SetSceneOrigin(int32_t x, int32_t y) {
   RefreshParts();
 }
 
+void ClearSceneDepth() {
+  if (gScene.depth)
+    std::memset(gScene.depth, 0, static_cast<size_t>(gScene.width) * gScene.height);
+}
+
 // ---- cels into the buffer --------------------------------------------------
 
 namespace {
@@ -279,6 +284,15 @@ void UnlinkPartSpans(SpritePart* part) {
 
 void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
   if (row < 0 || row >= gScene.height || row >= SCENE_MAX_ROWS || length < 1) return;
+  // Far beyond any buffer either way; keeps the sums below from overflowing.
+  constexpr int32_t kFar = 1 << 24;
+  if (x < -kFar) {
+    length -= std::min(length, -kFar - x);
+    x = -kFar;
+    if (length < 1) return;
+  }
+  if (x > kFar) return;
+  if (length > 2 * kFar) length = 2 * kFar;
   int32_t end = x + length - 1;
   DirtyInterval** link = &gScene.dirty[row];
   for (DirtyInterval* d = *link; d; link = &d->next, d = d->next) {
@@ -308,7 +322,8 @@ void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
 void MarkSceneRectDirty(int32_t x, int32_t y, int32_t width, int32_t height) {
   int32_t sx = ScreenToScene(x);
   int32_t sw = ScreenToScene(width);
-  for (int32_t r = y; r < y + height; ++r) AddDirtyInterval(sx, sw, r);
+  int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(int64_t{y} + height, gScene.height);
+  for (int64_t r = r0; r < r1; ++r) AddDirtyInterval(sx, sw, static_cast<int32_t>(r));
   gScene.changed = true;
 }
 
@@ -325,7 +340,12 @@ void ClearDirtyIntervals() {
 }
 
 void ComposeDirtyIntervals() {
-  if (gScene.refreshScreen) gScene.refreshScreen();
+  if (gScene.refreshScreen && !gScene.refreshScreen()) {
+    // The screen is away; its return repaints everything anyway.
+    ClearDirtyIntervals();
+    gScene.changed = false;
+    return;
+  }
   for (int r = 0; r < SCENE_MAX_ROWS; ++r) {
     DirtyInterval* d = gScene.dirty[r];
     gScene.dirty[r] = nullptr;
@@ -345,15 +365,16 @@ void RenderSceneRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   int32_t xs = ScreenToScene(x);
   int32_t xe = ScreenToScene(x + width) - 1;
   if (xe < xs) xe = xs;
-  for (int32_t r = y; r < y + height; ++r) ComposeRow(xs, xe, r);
+  int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(int64_t{y} + height, gScene.height);
+  for (int64_t r = r0; r < r1; ++r) ComposeRow(xs, xe, static_cast<int32_t>(r));
 }
 
 void ComposeDirtyInRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (width < 1 || height < 1) return;
   int32_t xs = ScreenToScene(x);
   int32_t xe = ScreenToScene(x + width) - 1;
-  int32_t r0 = std::max(y, 0), r1 = std::min(y + height, gScene.height);
-  for (int32_t r = r0; r < r1; ++r) {
+  int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(int64_t{y} + height, gScene.height);
+  for (int32_t r = static_cast<int32_t>(r0); r < r1; ++r) {
     DirtyInterval** link = &gScene.dirty[r];
     while (DirtyInterval* d = *link) {
       if (d->end < xs || d->start > xe) {
@@ -449,6 +470,9 @@ bool PrepareRow(int32_t xStart, int32_t xEnd, int32_t row, RowTarget* t) {
   if (!gScene.colour || row < 0 || row >= gScene.height || !gGfx.pixels) return false;
   int32_t ty = gScene.screenY + row;
   if (ty < 0 || ty >= gGfx.height) return false;
+  constexpr int32_t kFar = 1 << 24;  // no buffer reaches this far
+  xStart = std::clamp(xStart, -kFar, kFar);
+  xEnd = std::clamp(xEnd, -kFar, kFar);
   int32_t a = SceneToScreen(xStart);
   int32_t b = ScreenCeil(xEnd + 1) - 1;
   a = std::max({a, 0, -gScene.screenX});

@@ -71,9 +71,10 @@ struct SceneState {
   int freeCount = 0;
 
   // Reaching up to the display: make the screen the current target before a
-  // flush, release it after, and keep the software pointer out of a stretch
-  // while it is drawn. The display installs these; none means nothing to do.
-  void (*refreshScreen)() = nullptr;
+  // flush (false: there is no screen now, the flush is dropped), release it
+  // after, and keep the software pointer out of a stretch while it is drawn.
+  // The display installs these; none means nothing to do.
+  bool (*refreshScreen)() = nullptr;
   void (*releaseScreen)() = nullptr;
   void (*excludeMouse)(int32_t x, int32_t y, int32_t width, int32_t height) = nullptr;
   void (*endExclude)() = nullptr;
@@ -94,6 +95,9 @@ bool SceneExists();
 void SetSceneZoom(int level);
 int SceneZoom();
 void SetSceneOrigin(int32_t x, int32_t y);
+
+// Sets every depth byte to 0 (the map view does this before its buildings).
+void ClearSceneDepth();
 
 // Draws a cel into the colour and depth buffers at buffer pixel (x, y). mode:
 // 0, 1, 2 or 3 selects the depth rule, SCENE_DITHER leaves every second pixel.

@@ -789,8 +789,12 @@ void AnimateSprites(int elapsed) {
 
 void ResetSpriteState() {
   while (gSprite.first) delete gSprite.first;
-  // Parts of other owners are theirs to free; only the list is forgotten.
-  while (gSprite.parts) UnlinkPart(gSprite.parts);
+  // Parts of other owners are theirs to free: they are taken out of the
+  // scene and off the list, nothing more.
+  while (SpritePart* p = gSprite.parts) {
+    RemovePart(p);
+    UnlinkPart(p);
+  }
   FreeAllActionSets();
   gSprite = SpriteState{};
 }

@@ -112,7 +112,6 @@ MenuBar::MenuBar(Window* parent, int32_t id, int32_t x, int32_t y, uint32_t text
       disabledColour(disabledColour_) {
   height = ToolkitCellHeight();
   width = this->parent ? this->parent->width : TkScreenWidth();
-  saved_ = new Saved();
   std::string file = std::string(fileBase ? fileBase : "") + ".RES";
   std::vector<uint8_t> bytes;
   if (!entryName || !ReadResource(file.c_str(), entryName, &bytes) ||
@@ -120,6 +119,7 @@ MenuBar::MenuBar(Window* parent, int32_t id, int32_t x, int32_t y, uint32_t text
     std::string what = file + " (" + (entryName ? entryName : "") + ")";
     FatalExit(ToolkitString(32002), what.c_str());
   }
+  saved_ = new Saved();
   titleCount = static_cast<uint32_t>(titles.size());
   const Font* font = ToolkitMainFont();
   int32_t cw = ToolkitCellWidth();

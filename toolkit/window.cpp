@@ -42,8 +42,16 @@ void BevelPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t light, uin
 }
 
 void RemoveFromStacks(Window* w) {
-  if (g_tk.windowStack) {
-    while (ListFind(g_tk.windowStack, w)) ListRemove(g_tk.windowStack, w);
+  if (List* stack = g_tk.windowStack) {
+    // ListRemove keeps the cursor valid; ListFind would move it.
+    for (;;) {
+      bool present = false;
+      for (const ListNode* n = stack->ring.next; n != &stack->ring; n = n->next) {
+        present |= n->data == w;
+      }
+      if (!present) break;
+      ListRemove(stack, w);
+    }
   }
   // The capture chain: unlink w wherever it sits, so no event is ever
   // delivered to a window that is gone.
@@ -253,8 +261,10 @@ Window* ConstructWindow(Window* w, Window* parent, int32_t id, int32_t x, int32_
 
   int32_t depth = 0;
   if (g_tk.windowStack) {
-    for (void* p = ListFirst(g_tk.windowStack); p; p = ListNext(g_tk.windowStack)) {
-      if (p != g_tk.root) ++depth;
+    // Walked by its nodes: the stack's cursor may be in use by a repaint.
+    const ListNode* head = &g_tk.windowStack->ring;
+    for (const ListNode* n = head->next; n != head; n = n->next) {
+      if (n->data != g_tk.root) ++depth;
     }
     if (w->parent == g_tk.active && g_tk.active && g_tk.active != g_tk.root) ++depth;
   } else {

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   std::printf("text: %d defines, %d record lines, %d runs each\n", defines, lines, runs);
   std::printf("front end: median %.3f s, %.0f lines/s\n", mo, lines / mo);
   std::printf("cpp -P:    median %.3f s, %.0f lines/s\n", mc, lines / mc);
-  std::printf("ratio (front end / cpp -P): %.3f %s\n", mo / mc, mo <= mc / 2 ? "(within half)" : "(TOO SLOW)");
+  std::printf("ratio (front end / cpp -P): %.3f %s\n", mo / mc,
+              mo <= mc / 2 ? "(within half)" : "(TOO SLOW)");
   return mo <= mc / 2 ? 0 : 2;
 }

@@ -19,16 +19,22 @@ static void Title(char* out, const char* text) {
     DefsPrint(" chars.\n");
     t = t.substr(0, CARD_TITLE_MAX);
   }
-  std::memcpy(out, t.data(), t.size());
+  t.copy(out, t.size());
   out[t.size()] = 0;
 }
 
 void CardCompiler::Field(SupportCard& c, ParseState& st, char* text) {
   int32_t v[2] = {};
   switch (st.field) {
-    case 1: c.number = static_cast<int16_t>(DefsAtoi(text)); break;
-    case 2: Title(c.title1, text); break;
-    case 3: Title(c.title2, text); break;
+    case 1:
+      c.number = static_cast<int16_t>(DefsAtoi(text));
+      break;
+    case 2:
+      Title(c.title1, text);
+      break;
+    case 3:
+      Title(c.title2, text);
+      break;
     case 4:
       if (DefsScanInts(text, v, 2) == 2) {
         // A full list takes no more; a count below one adds nothing.
@@ -38,19 +44,44 @@ void CardCompiler::Field(SupportCard& c, ParseState& st, char* text) {
       }
       st.field = 5;
       [[fallthrough]];
-    case 5: c.f5 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 6: c.f6 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 7: c.f7 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 8: c.f8 = static_cast<int16_t>(DefsAtoi(text)); break;
-    case 9: c.f9 = DefsAtoi(text); break;
-    case 10: c.f10 = DefsAtoi(text); break;
-    case 11: c.f11 = DefsAtoi(text); break;
-    case 12: DefsScanInts(text, &c.f12, 1); break;
-    case 13: DefsScanInts(text, &c.f13, 1); break;
-    case 14: DefsScanInts(text, &c.f14, 1); break;
-    case 15: c.f15 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 16: c.f16 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    default: break;  // fields past the last carry nothing
+    case 5:
+      c.f5 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 6:
+      c.f6 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 7:
+      c.f7 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 8:
+      c.f8 = static_cast<int16_t>(DefsAtoi(text));
+      break;
+    case 9:
+      c.f9 = DefsAtoi(text);
+      break;
+    case 10:
+      c.f10 = DefsAtoi(text);
+      break;
+    case 11:
+      c.f11 = DefsAtoi(text);
+      break;
+    case 12:
+      DefsScanInts(text, &c.f12, 1);
+      break;
+    case 13:
+      DefsScanInts(text, &c.f13, 1);
+      break;
+    case 14:
+      DefsScanInts(text, &c.f14, 1);
+      break;
+    case 15:
+      c.f15 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 16:
+      c.f16 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    default:
+      break;  // fields past the last carry nothing
   }
   ++st.field;
 }

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "compilers/defs/defs.h"
 #include "compilers/cardstru.h"
+#include "compilers/defs/defs.h"
 
 extern const char* const CARDGEN_USAGE;
 

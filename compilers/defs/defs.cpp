@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 
 DefsState gDefs;
@@ -89,7 +89,8 @@ inline int32_t NameIndex::probe(uint64_t hash, int len, const char* text) const 
     if (s.hash != hash || s.len != len) continue;
     const int inSlot = std::min<int>(len, sizeof s.head);
     if (std::memcmp(s.head, text, inSlot) == 0 &&
-        (len == inSlot || std::memcmp(names_[s.def].data() + inSlot, text + inSlot, len - inSlot) == 0))
+        (len == inSlot ||
+         std::memcmp(names_[s.def].data() + inSlot, text + inSlot, len - inSlot) == 0))
       return s.def;
   }
 }
@@ -280,7 +281,8 @@ static int Substitute(char* line, int n) {
 
 // line[n] is its NUL and no line feed comes before it.
 static bool Preprocess(char* line, size_t n) {
-  for (char* t = line; (t = static_cast<char*>(std::memchr(t, '\t', line + n - t))) != nullptr;) *t = ' ';
+  for (char* t = line; (t = static_cast<char*>(std::memchr(t, '\t', line + n - t))) != nullptr;)
+    *t = ' ';
   size_t lead = 0;
   while (line[lead] == ' ') ++lead;
   if (lead) {

@@ -42,7 +42,8 @@ class DefsCompiler {
 
 // Opens a text file for the reader: fills text and a key that identifies the
 // file (two names of one file give one key). false when it cannot be opened.
-using DefsOpenFn = std::function<bool(const std::string& name, std::string& text, std::string& key)>;
+using DefsOpenFn =
+    std::function<bool(const std::string& name, std::string& text, std::string& key)>;
 
 // The definition names, searched at a line position: the longest name that
 // begins there is found with one hash probe per distinct name length (longest
@@ -68,15 +69,15 @@ class NameIndex {
   static unsigned PairOf(uint8_t a, uint8_t b) { return ((a << 4) ^ b ^ (a >> 4 << 9)) & 4095; }
   int32_t probe(uint64_t hash, int len, const char* text) const;
   void grow();
-  bool first_[256];                     // some name starts with this byte
-  int32_t single_[256];                 // names of one character
+  bool first_[256];      // some name starts with this byte
+  int32_t single_[256];  // names of one character
   // By the first two bytes (folded): bit l set when a name of length l
   // (2..62) starts with them, bit 63 for longer names.
   uint64_t pairLens_[4096];
-  std::vector<int> lengths_;            // distinct lengths >= 63, longest first
+  std::vector<int> lengths_;  // distinct lengths >= 63, longest first
   int longest_ = 0;
-  std::vector<Slot> table_;             // open addressing on the name's hash
-  std::vector<std::string> names_;      // by definition index, for the final compare
+  std::vector<Slot> table_;         // open addressing on the name's hash
+  std::vector<std::string> names_;  // by definition index, for the final compare
   size_t used_ = 0;
 };
 
@@ -93,7 +94,7 @@ struct DefsState {
   NameIndex names;
   int errors = 0;
   int warnings = 0;
-  bool fatal = false;  // out of memory for a record: stop reading
+  bool fatal = false;        // out of memory for a record: stop reading
   bool slashValues = false;  // some value holds a "/", so substitution can make comments
   // Messages collect here; when sink is set they are written to it as they grow.
   std::string out;

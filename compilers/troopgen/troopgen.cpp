@@ -23,8 +23,12 @@ static void Maximim(const char* what, bool error) {
 void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
   int32_t v[8] = {};
   switch (st.field) {
-    case 1: u.f1 = static_cast<int16_t>(DefsAtoi(text)); break;
-    case 2: u.f2 = static_cast<int16_t>(DefsAtoi(text)); break;
+    case 1:
+      u.f1 = static_cast<int16_t>(DefsAtoi(text));
+      break;
+    case 2:
+      u.f2 = static_cast<int16_t>(DefsAtoi(text));
+      break;
     case 3: {
       if (static_cast<long>(std::strlen(text)) - 2 > UNIT_NAME_MAX) {
         DefsWarningPrefix();
@@ -32,18 +36,27 @@ void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
       }
       std::string_view name = DefsFirstQuoted(text, nullptr);
       const size_t n = std::min<size_t>(name.size(), UNIT_NAME_MAX);
-      std::memcpy(u.name, name.data(), n);
+      name.copy(u.name, n);
       u.name[n] = 0;
       break;
     }
-    case 4: u.f4 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 5: u.f5 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 6: u.f6 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 7: case 8: case 9: case 10: {
+    case 4:
+      u.f4 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 5:
+      u.f5 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 6:
+      u.f6 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 10: {
       const int k = DefsScanInts(text, v, 7);
       UnitArmor& a = u.armor[st.field - 7];
-      a = UnitArmor{static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
-                    static_cast<uint8_t>(v[2]), static_cast<uint8_t>(v[3]),
+      a = UnitArmor{static_cast<uint8_t>(v[0]),  static_cast<uint8_t>(v[1]),
+                    static_cast<uint8_t>(v[2]),  static_cast<uint8_t>(v[3]),
                     static_cast<uint16_t>(v[4]), static_cast<uint16_t>(v[5]),
                     static_cast<uint16_t>(v[6])};
       if (k != 7) {
@@ -57,7 +70,9 @@ void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
       }
       break;
     }
-    case 11: u.f11 = static_cast<uint8_t>(DefsAtoi(text)); break;
+    case 11:
+      u.f11 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
     case 12:
       if (DefsScanInts(text, v, 6) == 6) {
         if (v[1] == 0) {
@@ -68,27 +83,44 @@ void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
         if (u.weaponCount >= UNIT_MAX_WEAPONS) {
           Maximim(" Weapons types per unit.\n", true);
         } else {
-          u.weapons[u.weaponCount++] =
-              UnitWeapon{static_cast<uint8_t>(v[0]), static_cast<uint16_t>(v[1]),
-                         static_cast<uint8_t>(v[2]), static_cast<uint8_t>(v[3]),
-                         static_cast<uint8_t>(v[4]), static_cast<uint8_t>(v[5])};
+          u.weapons[u.weaponCount++] = UnitWeapon{
+              static_cast<uint8_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<uint8_t>(v[2]),
+              static_cast<uint8_t>(v[3]), static_cast<uint8_t>(v[4]),  static_cast<uint8_t>(v[5])};
         }
         return;  // more weapons may follow
       }
       st.field = 13;
       [[fallthrough]];
-    case 13: u.f13 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 14: u.f14 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 15: u.f15 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 16: u.f16 = DefsAtoi(text); break;
+    case 13:
+      u.f13 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 14:
+      u.f14 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 15:
+      u.f15 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 16:
+      u.f16 = DefsAtoi(text);
+      break;
     case 17:
       if (DefsScanInts(text, v, 1) == 1) u.flags = static_cast<uint32_t>(v[0]);
       break;
-    case 18: u.f18 = static_cast<uint8_t>(DefsAtoi(text)); break;
-    case 19: u.f19 = static_cast<int16_t>(DefsAtoi(text)); break;
-    case 20: u.f20 = static_cast<int16_t>(DefsAtoi(text)); break;
-    case 21: u.f21 = static_cast<int16_t>(DefsAtoi(text)); break;
-    case 22: u.f22 = static_cast<uint16_t>(DefsAtoi(text)); break;
+    case 18:
+      u.f18 = static_cast<uint8_t>(DefsAtoi(text));
+      break;
+    case 19:
+      u.f19 = static_cast<int16_t>(DefsAtoi(text));
+      break;
+    case 20:
+      u.f20 = static_cast<int16_t>(DefsAtoi(text));
+      break;
+    case 21:
+      u.f21 = static_cast<int16_t>(DefsAtoi(text));
+      break;
+    case 22:
+      u.f22 = static_cast<uint16_t>(DefsAtoi(text));
+      break;
     default:
       if (st.field >= 23 && st.field <= 34) {
         const int k = DefsScanInts(text, v, 4);
@@ -104,7 +136,8 @@ void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
         } else {
           u.flags |= UNIT_FLAG_FOOTPRINT;
           for (int i = 0; i < k; ++i)
-            if (v[i] >= 0 && v[i] <= 7) u.footprint[st.field - 35] |= static_cast<uint8_t>(1u << v[i]);
+            if (v[i] >= 0 && v[i] <= 7)
+              u.footprint[st.field - 35] |= static_cast<uint8_t>(1u << v[i]);
         }
       }
       break;  // fields past the footprint carry nothing

@@ -11,10 +11,14 @@ inline void FuzzCompile(DefsCompiler& c, const uint8_t* data, size_t size) {
   ResetDefs();
   const std::string text(reinterpret_cast<const char*>(data), size);
   gDefs.open = [&text](const std::string& name, std::string& t, std::string& key) {
-    if (name == "self.txt") t = text;
-    else if (name == "half.txt") t = text.substr(text.size() / 2);
-    else if (name == "defs.txt") t = "#define W 1 2 3 4 5 6\n#define N \"Name\"\n/* open\n";
-    else return false;
+    if (name == "self.txt")
+      t = text;
+    else if (name == "half.txt")
+      t = text.substr(text.size() / 2);
+    else if (name == "defs.txt")
+      t = "#define W 1 2 3 4 5 6\n#define N \"Name\"\n/* open\n";
+    else
+      return false;
     key = name;
     return true;
   };

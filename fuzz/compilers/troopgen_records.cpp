@@ -17,6 +17,7 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   for (int i = 0; i < 12; ++i) crit += "1 2 3 4.";
   seeds.push_back(crit + "\n0 7.1.2.3.4.5.6.7.}\n");
   seeds.push_back(head + "W.W.W.W.W.W.W.\n#include \"defs.txt\"\nW.}\n");
-  seeds.push_back("{1.2.'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.0.0.0.1 2.x.\n}\n{\n{.}\n#include \"self.txt\"\n");
+  seeds.push_back(
+      "{1.2.'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.0.0.0.1 2.x.\n}\n{\n{.}\n#include \"self.txt\"\n");
   seeds.push_back(head + "1 2 3 4 5.0.0.0.0xFFFFFFFF.1.2.3.4.5.\n.....\n-.\n}\n");
 }

@@ -4,11 +4,21 @@
 
 #include "fuzz/fuzz.h"
 #include "resfiles/bytes.h"
+// rescomp reads the same resources for its dumps; both readers must agree.
+#include "tools/rescomp/rescomp.cpp"
 #include "toolkit/resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DialogTemplate t;
-  if (ParseDialogTemplate(data, size, &t)) {
+  bool ok = ParseDialogTemplate(data, size, &t);
+  if (ok != rescomp::ReadDialog(data, size, nullptr, nullptr, nullptr)) __builtin_trap();
+  // A damaged resource file dumps to text that compiles back to it.
+  std::vector<uint8_t> file = rescomp::WriteResourceFile({{"D", std::vector<uint8_t>(data, data + size)}});
+  std::string text;
+  if (!rescomp::DumpText(file.data(), file.size(), &text, nullptr)) __builtin_trap();
+  std::vector<uint8_t> again;
+  if (!rescomp::CompileText(text, "dump", &again, nullptr) || again != file) __builtin_trap();
+  if (ok) {
     // What the loader relies on: every present string is NUL-terminated
     // within its buffer, and the counts agree.
     if (t.records.size() != static_cast<size_t>(t.count)) __builtin_trap();

@@ -4,11 +4,20 @@
 
 #include "fuzz/fuzz.h"
 #include "resfiles/bytes.h"
+// rescomp reads the same resources for its dumps; both readers must agree.
+#include "tools/rescomp/rescomp.cpp"
 #include "toolkit/menubar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<MenuTitle> titles;
-  if (ParseMenuResource(data, size, &titles)) {
+  bool ok = ParseMenuResource(data, size, &titles);
+  if (ok != rescomp::ReadMenu(data, size, nullptr, nullptr, nullptr)) __builtin_trap();
+  std::vector<uint8_t> file = rescomp::WriteResourceFile({{"M", std::vector<uint8_t>(data, data + size)}});
+  std::string text;
+  if (!rescomp::DumpText(file.data(), file.size(), &text, nullptr)) __builtin_trap();
+  std::vector<uint8_t> again;
+  if (!rescomp::CompileText(text, "dump", &again, nullptr) || again != file) __builtin_trap();
+  if (ok) {
     for (const MenuTitle& t : titles)
       if (t.items.size() != (t.items.empty() ? 0u : t.itemCount)) __builtin_trap();
   }

@@ -1,7 +1,8 @@
 // ARMSGEN's weapon lines, their messages and the exact weapon file bytes.
+#include "compilers/armsgen/armsgen.h"
+
 #include <gtest/gtest.h>
 
-#include "compilers/armsgen/armsgen.h"
 #include "compilers_support.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST(Armsgen, Messages) {
       {line30, line30 + "WARNING: (in.txt:1) Name is greater than 25 charachters.\n", 0, 1},
       {".5 \"Six\" 1 2 3 4 5 6\n",
        ".5 \"Six\" 1 2 3 4 5 6\nERROR: (in.txt:1) invalid number of fields.\n", 1, 0},
-      {".5 Nameless 1 2 3 4 5 6 7",
-       ".5 Nameless 1 2 3 4 5 6 7ERROR: (in.txt:1) No Name Field.\n", 1, 0},
+      {".5 Nameless 1 2 3 4 5 6 7", ".5 Nameless 1 2 3 4 5 6 7ERROR: (in.txt:1) No Name Field.\n",
+       1, 0},
   };
   for (const Case& c : cases) {
     Compiled r = Arms(c.text);

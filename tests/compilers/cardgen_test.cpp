@@ -1,7 +1,8 @@
 // CARDGEN's card grammar, its messages and the exact support-card file bytes.
+#include "compilers/cardgen/cardgen.h"
+
 #include <gtest/gtest.h>
 
-#include "compilers/cardgen/cardgen.h"
 #include "compilers_support.h"
 
 namespace {
@@ -16,9 +17,9 @@ TEST(Cardgen, FileLayout) {
       "{1201.\"Title One\".'Second'.3 1201.2 77.9.8.7.-300.\n"
       "100000.200000.300000.0x10.-5.6.250.251.}\n");
   EXPECT_EQ(r.out, "");
-  const std::string card = Hex(
-      "B1 04 10 00 00 00 A0 86 01 00 40 0D 03 00 E0 93 04 00 09 'Title One' 06 'Second'"
-      " D4 FE 09 08 07 05 FB FF FF FF 06 00 00 00 FA FB B1 04 B1 04 B1 04 4D 00 4D 00");
+  const std::string card =
+      Hex("B1 04 10 00 00 00 A0 86 01 00 40 0D 03 00 E0 93 04 00 09 'Title One' 06 'Second'"
+          " D4 FE 09 08 07 05 FB FF FF FF 06 00 00 00 FA FB B1 04 B1 04 B1 04 4D 00 4D 00");
   ASSERT_EQ(card.size(), 36u + 9 + 6 + 2 * 5);
   EXPECT_EQ(Bytes(r.bytes), Hex("'SUPPORT' 00 00 '1.0' 00 01 00 00 00") + card);
 }
@@ -42,7 +43,8 @@ TEST(Cardgen, IncompleteCardSuppressesTheOutput) {
   EXPECT_EQ(good.bytes.size(), 17u + 36 + 2);
   const std::string fifteen = "{1.'a'.'b'.0.0.0.0.0.0.0.0.0.0.0.}\n";
   Compiled bad = Cards("{1.'a'.'b'.0.0.0.0.0.0.0.0.0.0.0.0.}\n" + fifteen);
-  EXPECT_EQ(bad.out, fifteen + "ERROR: (in.txt:2) Incomplete Structure or Problem with Unit Field.\n");
+  EXPECT_EQ(bad.out,
+            fifteen + "ERROR: (in.txt:2) Incomplete Structure or Problem with Unit Field.\n");
   EXPECT_EQ(bad.errors, 1);
   EXPECT_TRUE(bad.bytes.empty());
 }

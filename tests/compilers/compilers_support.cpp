@@ -37,7 +37,8 @@ Compiled CompileText(DefsCompiler& c, const std::string& text,
   return r;
 }
 
-std::string PreprocessOnly(const std::string& text, const std::map<std::string, std::string>& files) {
+std::string PreprocessOnly(const std::string& text,
+                           const std::map<std::string, std::string>& files) {
   NullCompiler c;
   return CompileText(c, text, files).out;
 }

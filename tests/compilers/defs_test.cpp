@@ -81,11 +81,13 @@ TEST(Substitution, CircularWarningAfterTenRepeatsAtOnePlace) {
 
 TEST(Definitions, RedefinitionReplacesInPlace) {
   for (const char* name : {"A", "B", "C"}) {
-    std::string text = "#define A 1\n#define B 2\n#define C 3\n#define " + std::string(name) +
-                       " 9\nA B C\n";
+    std::string text =
+        "#define A 1\n#define B 2\n#define C 3\n#define " + std::string(name) + " 9\nA B C\n";
     Seen r = Read(text);
     EXPECT_EQ(r.out, "WARNING: (in.txt:4) \"" + std::string(name) + "\" re-defined.\n");
-    std::string expect = std::string(name) == "A" ? "9 2 3" : std::string(name) == "B" ? "1 9 3" : "1 2 9";
+    std::string expect = std::string(name) == "A"   ? "9 2 3"
+                         : std::string(name) == "B" ? "1 9 3"
+                                                    : "1 2 9";
     EXPECT_EQ(r.lines, Lines{expect});
   }
 }
@@ -137,7 +139,8 @@ TEST(LineReader, LongLinesNulBytesAndLineEnds) {
   // 600 characters are two lines; a line of exactly 511 leaves its line end
   // as a line of its own.
   Seen r = Read(std::string(600, 'x') + "\n" + std::string(511, 'y') + "\n#define\n");
-  EXPECT_EQ(r.lines, (Lines{std::string(511, 'x'), std::string(89, 'x'), std::string(511, 'y'), ""}));
+  EXPECT_EQ(r.lines,
+            (Lines{std::string(511, 'x'), std::string(89, 'x'), std::string(511, 'y'), ""}));
   EXPECT_EQ(r.out, "ERROR: (in.txt:5) Bad Syntax: #define\n\n");
 
   Seen nul = Read(std::string("ab\0cd\n#define\0x\n", 16));
@@ -177,7 +180,7 @@ TEST(Includes, Failures) {
 
   // A file that includes itself, directly or through another, is read once.
   Seen self = Read("a\n#include \"in.txt\"\n#include \"b.txt\"\n",
-                  {{"in.txt", "never read"}, {"b.txt", "b\n#include \"in.txt\"\n"}});
+                   {{"in.txt", "never read"}, {"b.txt", "b\n#include \"in.txt\"\n"}});
   EXPECT_EQ(self.out,
             "ERROR: (in.txt:2) Include file includes itself: in.txt\n"
             "ERROR: (b.txt:2) Include file includes itself: in.txt\n");
@@ -198,14 +201,10 @@ TEST(Fields, Numbers) {
     int count;
     std::vector<int32_t> values;
   } cases[] = {
-      {"1 2 3", 3, {1, 2, 3}},
-      {"", -1, {}},
-      {"   ", -1, {}},
-      {"x1", 0, {}},
-      {"1,2", 1, {1}},
-      {" 010 0x1F -5 +6", 4, {8, 31, -5, 6}},
-      {"08", 2, {0, 8}},
-      {"0xFFFFFFFF", 1, {-1}},
+      {"1 2 3", 3, {1, 2, 3}}, {"", -1, {}},
+      {"   ", -1, {}},         {"x1", 0, {}},
+      {"1,2", 1, {1}},         {" 010 0x1F -5 +6", 4, {8, 31, -5, 6}},
+      {"08", 2, {0, 8}},       {"0xFFFFFFFF", 1, {-1}},
       {"0xg", 1, {0}},
   };
   for (const Case& c : cases) {
@@ -245,7 +244,8 @@ TEST(CommandLine, FileNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DefsInputName(c.args[1]), c.in);
-    EXPECT_EQ(DefsOutputName(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data())), c.out);
+    EXPECT_EQ(DefsOutputName(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data())),
+              c.out);
   }
 }
 
@@ -279,7 +279,8 @@ struct Reference {
       for (size_t i = 0; i < defs.size(); ++i) {
         size_t p = line.find(defs[i].first, scan);
         if (p == std::string::npos) continue;
-        if (best < 0 || p < bestPos || (p == bestPos && defs[i].first.size() > defs[best].first.size())) {
+        if (best < 0 || p < bestPos ||
+            (p == bestPos && defs[i].first.size() > defs[best].first.size())) {
           best = static_cast<int>(i);
           bestPos = p;
         }

@@ -86,8 +86,20 @@ TEST(Programs, ErrorsDecideWhatIsWritten) {
   EXPECT_EQ(dir.Read("cards.dat"), "");
 
   ProgramRun a = RunProgram("armsgen", {"weap"}, dir.path);
-  EXPECT_EQ(a.out, ".1 \"A\" 1 2\nERROR: (weap.txt:1) invalid number of fields.\n1 errors and 0 warnings.");
+  EXPECT_EQ(
+      a.out,
+      ".1 \"A\" 1 2\nERROR: (weap.txt:1) invalid number of fields.\n1 errors and 0 warnings.");
   EXPECT_EQ(dir.Read("weap.dat"), "");
+}
+
+TEST(Programs, FailedWriteIsNotSuccess) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  dir.Write("w.txt", ".1 \"A\" 1 2 3 4 5 6 7\n");
+  std::filesystem::create_symlink("/dev/full", dir.path + "/full.dat");
+  ProgramRun r = RunProgram("armsgen", {"w.txt", "full.dat"}, dir.path);
+  EXPECT_EQ(r.out, "0 errors and 0 warnings.\nCould not write full.dat\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(Programs, IncludesFromDisk) {
@@ -95,7 +107,8 @@ TEST(Programs, IncludesFromDisk) {
   std::filesystem::create_directory(dir.path + "/Sub");
   // Names as written on the original system: "\" and any case.
   dir.Write("Sub/Names.txt", "#define GUN 12\n#define ZAP \"Zapper\"\n#include \"main.txt\"\n");
-  dir.Write("main.txt", "#include \"sub\\NAMES.TXT\"\n.GUN ZAP 1 2 3 4 5 6 7\n#include \"gone.txt\"\n");
+  dir.Write("main.txt",
+            "#include \"sub\\NAMES.TXT\"\n.GUN ZAP 1 2 3 4 5 6 7\n#include \"gone.txt\"\n");
   ProgramRun r = RunProgram("armsgen", {"main.txt", "out.dat"}, dir.path);
   EXPECT_EQ(r.out,
             "ERROR: (sub\\NAMES.TXT:3) Include file includes itself: main.txt\n"

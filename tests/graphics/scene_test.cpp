@@ -402,7 +402,11 @@ TEST_F(SceneTest, PickingTakesTheNearestPickableOwner) {
 TEST_F(SceneTest, FlushingReachesTheDisplayThroughItsHooks) {
   static std::vector<std::string> log;
   log.clear();
-  gScene.refreshScreen = [] { log.push_back("refresh"); };
+  static bool screenThere = true;
+  gScene.refreshScreen = [] {
+    log.push_back("refresh");
+    return screenThere;
+  };
   gScene.releaseScreen = [] { log.push_back("release"); };
   gScene.excludeMouse = [](int32_t x, int32_t y, int32_t w, int32_t h) {
     log.push_back("exclude " + std::to_string(x) + " " + std::to_string(y) + " " +
@@ -414,6 +418,14 @@ TEST_F(SceneTest, FlushingReachesTheDisplayThroughItsHooks) {
   EXPECT_TRUE(SceneChanged());
   ComposeDirtyIntervals();
   EXPECT_EQ(log, (std::vector<std::string>{"refresh", "exclude 7 3 6 1", "end", "release"}));
+  // Without a screen the flush draws nothing and forgets what was dirty.
+  log.clear();
+  screenThere = false;
+  MarkSceneRectDirty(0, 0, 8, 2);
+  ComposeDirtyIntervals();
+  EXPECT_EQ(log, std::vector<std::string>{"refresh"});
+  EXPECT_EQ(gScene.freeCount, SCENE_INTERVALS);
+  screenThere = true;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "toolkit_support.h"
+// The resource compiler, built into this test to turn the shipped toolkit
+// texts into the "win.res" the editor loads.
+#include "tools/rescomp/rescomp.cpp"
 
 namespace {
 
@@ -427,6 +432,23 @@ TEST_F(WindowTest, ToolkitStringsComeFromTheTableOrNull) {
   SetToolkitStringOverride(31001, "That control is not available.");
   EXPECT_STREQ(ToolkitString(31001), "That control is not available.");
   SetToolkitStringOverride(31001, nullptr);
+  EXPECT_STREQ(ToolkitString(31001), "(null)");
+}
+
+TEST_F(WindowTest, TheShippedToolkitTextsLoad) {
+  std::ifstream in(std::string(GS_SOURCE_DIR) + "/data/win.rc");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<uint8_t> bytes;
+  std::string errors;
+  ASSERT_TRUE(rescomp::CompileText(text.str(), "win.rc", &bytes, &errors)) << errors;
+  WriteDataFile("win.res", bytes);
+  ASSERT_TRUE(LoadToolkitStrings("win.res"));
+  EXPECT_STRNE(ToolkitString(31001), "(null)");
+  EXPECT_STRNE(ToolkitString(32001), "(null)");
+  EXPECT_STREQ(ToolkitString(31006), "%d%%");
+  EXPECT_STREQ(ToolkitString(12345), "(null)");
+  EXPECT_FALSE(LoadToolkitStrings("missing.res"));
   EXPECT_STREQ(ToolkitString(31001), "(null)");
 }
 
