@@ -26,6 +26,7 @@
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/resource.h"
 #include "toolkit/tk_sys.h"
 
 namespace fs = std::filesystem;
@@ -354,26 +355,6 @@ MsgArg SelectorProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
   }
 }
 
-// "%s" becomes the path and "%%" a percent sign; nothing else of a text from
-// the string table is taken as a format.
-std::string FormatWithPath(const char* format, const std::string& path) {
-  std::string out;
-  bool used = false;
-  for (const char* p = format; *p; ++p) {
-    if (p[0] == '%' && p[1] == '%') {
-      out += '%';
-      ++p;
-    } else if (p[0] == '%' && p[1] == 's' && !used) {
-      out += path;
-      used = true;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 FileSelectorState& FileSelectorGlobals() { return g_sel; }
@@ -423,7 +404,7 @@ int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t save
 
   std::error_code ec;
   if (g_sel.saveMode && result && !chosen.empty() && fs::exists(ResolveCasePath(Slashes(chosen)), ec)) {
-    std::string question = FormatWithPath(ToolkitString(30001), chosen);
+    std::string question = ToolkitMessage(30001, chosen);
     result = ShowMessageBox(parent, MB_DONECANCEL, question.c_str()) == 1 ? 1 : 0;
   }
   return result;

@@ -326,9 +326,11 @@ MsgArg ListBox::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
       const char* prefix = reinterpret_cast<const char*>(b);
       if (!prefix || a >= count) return 0;
       size_t n = std::strlen(prefix);
-      for (int32_t i = std::max<int32_t>(static_cast<int32_t>(a), 0); i < count; ++i) {
-        const char* item = Item(i);
-        if (item && strncasecmp(item, prefix, n) == 0) {
+      int32_t i = std::max<int32_t>(static_cast<int32_t>(a), 0);
+      // One walk along the list, not a search from its head per item.
+      for (const char* item = Item(i); item && i < count;
+           item = static_cast<const char*>(ListNext(items)), ++i) {
+        if (strncasecmp(item, prefix, n) == 0) {
           MoveSelection(i - std::max(selection, 0), true);
           return 1;
         }

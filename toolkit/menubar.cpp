@@ -15,6 +15,7 @@
 #include "resfiles/resfiles.h"
 #include "toolkit/caret.h"
 #include "toolkit/dialog.h"
+#include "toolkit/resource.h"
 #include "platform/platform.h"
 #include "toolkit/tk_sys.h"
 
@@ -117,7 +118,7 @@ MenuBar::MenuBar(Window* parent, int32_t id, int32_t x, int32_t y, uint32_t text
   if (!entryName || !ReadResource(file.c_str(), entryName, &bytes) ||
       !ParseMenuResource(bytes.data(), bytes.size(), &titles)) {
     std::string what = file + " (" + (entryName ? entryName : "") + ")";
-    FatalExit(ToolkitString(32002), what.c_str());
+    FatalExit("%s", ToolkitMessage(32002, what).c_str());
   }
   saved_ = new Saved();
   titleCount = static_cast<uint32_t>(titles.size());

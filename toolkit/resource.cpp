@@ -173,7 +173,7 @@ Dialog* CreateDialog(Dialog* dialog, Window* parent, const char* resourceFile,
   if (!resourceFile || !entryName || !ReadResource(resourceFile, entryName, &bytes)) {
     std::string what = std::string("dialog ") + (entryName ? entryName : "(none)") + " from " +
                        (resourceFile ? resourceFile : "(none)");
-    FatalExit(ToolkitString(32002), what.c_str());
+    FatalExit("%s", ToolkitMessage(32002, what).c_str());
   }
   DialogTemplate* t = new DialogTemplate();
   if (!ParseDialogTemplate(bytes.data(), bytes.size(), t)) {
@@ -208,6 +208,24 @@ void FreeDialogTemplate(DialogTemplate* t) {
   // Pictures go last: the controls drew from them to the end.
   t->pictures.clear();
   delete t;
+}
+
+std::string ToolkitMessage(int32_t id, const std::string& name) {
+  std::string out;
+  bool used = false;
+  for (const char* p = ToolkitString(id); *p; ++p) {
+    if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else if (p[0] == '%' && p[1] == 's' && !used) {
+      out += name;
+      used = true;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
 }
 
 const Picture* GetControlPicture(DialogTemplate* t, const char* name) {

@@ -75,6 +75,11 @@ Dialog* CreateDialog(Dialog* dialog, Window* parent, const char* resourceFile,
 // records and the template itself.
 void FreeDialogTemplate(DialogTemplate* dialogTemplate);
 
+// The text of toolkit string id with its "%s" replaced by name ("%%" gives
+// a percent sign); nothing else in a text from the string table is taken as
+// a format, so a damaged table cannot make it read past its arguments.
+std::string ToolkitMessage(int32_t id, const std::string& name);
+
 // The cached picture of that name (case-blind), loaded on first use; null
 // when it cannot be read.
 const Picture* GetControlPicture(DialogTemplate* dialogTemplate, const char* name);

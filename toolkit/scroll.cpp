@@ -8,6 +8,7 @@
 #include "editor/event.h"
 #include "editor/fatal.h"
 #include "graphics/gfx.h"
+#include "toolkit/resource.h"
 #include "toolkit/tk_sys.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr size_t kBlock = 4 * kFrame;  // four looks
 // One picture of the fallback set: its single frame serves the normal, the
 // focused and the pressed look; the greyed look is it at half brightness.
 void LoadSingle(const char* name, uint16_t* block) {
-  if (!LoadPixelBlock(name, block, kFrame * 2, 0)) FatalExit(ToolkitString(32002), name);
+  if (!LoadPixelBlock(name, block, kFrame * 2, 0)) FatalExit("%s", ToolkitMessage(32002, name).c_str());
   for (int i = 1; i < 3; ++i) std::memcpy(block + i * kFrame, block, kFrame * 2);
   HalvePixels(block, block + 3 * kFrame, kFrame);
 }

@@ -43,15 +43,13 @@ class Echo : public DefsCompiler {
 };
 
 int PreprocessFile(const char* name) {
-  std::string text, key;
-  if (!DefsOpenDisk(name, text, key)) {
-    std::fprintf(stderr, "cannot read %s\n", name);
-    return 1;
-  }
   ResetDefs();
   gDefs.sink = stderr;
   Echo echo;
-  DefsParseText(name, text, echo);
+  if (!DefsParseFile(name, echo)) {
+    std::fprintf(stderr, "cannot read %s\n", name);
+    return 1;
+  }
   echo.Flush();
   DefsFlush();
   return 0;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -377,7 +378,26 @@ bool DefsDefine(const char* line) {
 
 // ---- files ---------------------------------------------------------------------
 
-static bool ReadRegular(const std::string& path, std::string& text, std::string& key) {
+// A definition text: mapped when it comes from the disk (the texts can be
+// large and are only read), held in memory when a test supplies it.
+struct FileText {
+  std::string owned;
+  const char* map = nullptr;
+  size_t mapSize = 0;
+  FileText() = default;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText() {
+    if (map) munmap(const_cast<char*>(map), mapSize);
+  }
+  std::string_view view() const { return map ? std::string_view(map, mapSize) : owned; }
+};
+
+static std::string FileKey(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+static bool ReadRegular(const std::string& path, FileText& text, std::string& key) {
   // Non-blocking so that a named pipe cannot stall the open; only regular files
   // are read, so a device or a directory is simply not a definition text.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -387,22 +407,30 @@ static bool ReadRegular(const std::string& path, std::string& text, std::string&
     ::close(fd);
     return false;
   }
-  text.clear();
+  key = FileKey(st);
+  if (st.st_size > 0) {
+    void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m != MAP_FAILED) {
+      text.map = static_cast<const char*>(m);
+      text.mapSize = static_cast<size_t>(st.st_size);
+      ::close(fd);
+      return true;
+    }
+  }
+  text.owned.clear();
   try {
-    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
       ssize_t got = ::read(fd, buf, sizeof buf);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      text.append(buf, static_cast<size_t>(got));
+      text.owned.append(buf, static_cast<size_t>(got));
     }
   } catch (const std::bad_alloc&) {
     ::close(fd);
     return false;
   }
   ::close(fd);
-  key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   return true;
 }
 
@@ -442,11 +470,18 @@ static bool ResolveLoose(const std::string& name, std::string& out) {
   return true;
 }
 
-bool DefsOpenDisk(const std::string& name, std::string& text, std::string& key) {
+static bool OpenDisk(const std::string& name, FileText& text, std::string& key) {
   if (name.empty()) return false;
   if (ReadRegular(name, text, key)) return true;
   std::string loose;
   return ResolveLoose(name, loose) && loose != name && ReadRegular(loose, text, key);
+}
+
+bool DefsOpenDisk(const std::string& name, std::string& text, std::string& key) {
+  FileText t;
+  if (!OpenDisk(name, t, key)) return false;
+  text = t.view();
+  return true;
 }
 
 // ---- the reader -----------------------------------------------------------------
@@ -467,8 +502,9 @@ static void Include(const char* line, DefsCompiler& c, int depth) {
     BadSyntax();
     return;
   }
-  std::string text, key;
-  const bool opened = gDefs.open ? gDefs.open(name, text, key) : DefsOpenDisk(name, text, key);
+  FileText text;
+  std::string key;
+  const bool opened = gDefs.open ? gDefs.open(name, text.owned, key) : OpenDisk(name, text, key);
   if (!opened) {
     DefsErrorPrefix();
     DefsPrint(") Could not open include file ");
@@ -494,7 +530,7 @@ static void Include(const char* line, DefsCompiler& c, int depth) {
   const int savedLine = gDefs.lineNo;
   const char* savedRead = gDefs.lineAsRead;
   gDefs.openKeys.push_back(key);
-  ReadText(name, text, c, depth + 1);
+  ReadText(name, text.view(), c, depth + 1);
   gDefs.openKeys.pop_back();
   gDefs.fileName = savedName;
   gDefs.lineNo = savedLine;
@@ -560,6 +596,16 @@ void DefsParseText(const std::string& name, std::string_view text, DefsCompiler&
   gDefs.lineAsRead = "";
 }
 
+bool DefsParseFile(const std::string& name, DefsCompiler& c) {
+  FileText text;
+  std::string key;
+  if (!OpenDisk(name, text, key)) return false;
+  gDefs.openKeys.push_back(key);
+  DefsParseText(name, text.view(), c);
+  gDefs.openKeys.pop_back();
+  return true;
+}
+
 // ---- the program ------------------------------------------------------------------
 
 static size_t BaseStart(const std::string& name) {
@@ -617,21 +663,21 @@ int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
     return 1;
   }
   const std::string inName = DefsInputName(argv[1]);
-  std::string text, inKey;
-  if (!DefsOpenDisk(inName, text, inKey)) return CannotOpen(inName, usage);
+  FileText text;
+  std::string inKey;
+  if (!OpenDisk(inName, text, inKey)) return CannotOpen(inName, usage);
   const std::string outName = DefsOutputName(argc, argv);
   // The output is truncated only when it is written, and never when it is the
   // input itself: the definition text must survive a slip of the command line.
   int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 &&
-      std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) == inKey) {
+  if (fd >= 0 && fstat(fd, &st) == 0 && FileKey(st) == inKey) {
     ::close(fd);
     fd = -1;
   }
   if (fd < 0) return CannotOpen(outName, usage);
   gDefs.openKeys.push_back(inKey);
-  DefsParseText(inName, text, c);
+  DefsParseText(inName, text.view(), c);
   if (gDefs.fatal) {
     ::close(fd);
     DefsFlush();

@@ -126,6 +126,9 @@ void DefsFlush();
 // Reads a whole definition text held in memory as the file name, with its
 // includes, handing record lines to c.
 void DefsParseText(const std::string& name, std::string_view text, DefsCompiler& c);
+// Reads a definition text from the disk as the programs do; false when it
+// cannot be opened.
+bool DefsParseFile(const std::string& name, DefsCompiler& c);
 // Pre-processes one line in place (tabs, leading spaces, substitution, "//"
 // and block comments). Returns true when the line ends inside an unterminated
 // block comment. line holds at most DEFS_LINE_MAX characters and room for a NUL.

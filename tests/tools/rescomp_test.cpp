@@ -153,6 +153,18 @@ TEST(Rescomp, ResourcesOfNoKnownShapeDumpAsBytes) {
   EXPECT_EQ(Compile(text), file);
 }
 
+TEST(Rescomp, TextsKeepTheirBytesAndControlCharactersAreEscaped) {
+  std::vector<uint8_t> file = Compile("\xEF\xBB\xBFstrings S\r\n  1 \"Gr\xC3\xBC\xC3\x9F\\x01\\\"\"\r\nend\r\n");
+  std::vector<ResEntry> e = Entries(file);
+  std::vector<StringRes> strings;
+  ASSERT_TRUE(ReadStringTable(e[0].data.data(), e[0].data.size(), &strings, nullptr, nullptr));
+  ASSERT_EQ(strings.size(), 1u);
+  EXPECT_EQ(strings[0].text, "Gr\xC3\xBC\xC3\x9F\x01\"");
+  std::string text, errors;
+  ASSERT_TRUE(DumpText(file.data(), file.size(), &text, &errors));
+  EXPECT_NE(text.find("1 \"Gr\xC3\xBC\xC3\x9F\\x01\\\"\""), std::string::npos) << text;
+}
+
 TEST(Rescomp, ReportsMistakesWithFileAndLine) {
   struct Case {
     const char* text;

@@ -332,7 +332,9 @@ int HexDigit(char c) {
 
 class Lexer {
  public:
-  Lexer(const std::string& text) : s_(text) {}
+  explicit Lexer(const std::string& text) : s_(text) {
+    if (s_.compare(0, 3, "\xEF\xBB\xBF") == 0) p_ = 3;  // a byte-order mark from an editor
+  }
 
   // False on a lexical error (message in error()).
   bool Next(Token* t) {
@@ -795,7 +797,9 @@ std::string Quote(const std::string& s) {
       o += "\\t";
     } else if (c == 0) {
       o += "\\0";
-    } else if (c < 32 || c >= 127) {
+    } else if (c < 32 || c == 127) {
+      // Bytes above 127 stay as they are, so texts in any 8-bit encoding
+      // read as written.
       char b[8];
       std::snprintf(b, sizeof b, "\\x%02X", c);
       o += b;
