@@ -278,3 +278,35 @@ TEST_F(HeadlessTest, WindowStartsWithSizeActivationAndPaint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessScriptFileTest, TheEnvironmentNamesTheScriptAndARunAlwaysEnds) {
+  std::string path = ::testing::TempDir() + "headless_script.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("# two clicks\nat 100 click 10 10\nafter 400 click 20 20\n", f);
+  std::fclose(f);
+  setenv("GRIDSMITH_SCRIPT", path.c_str(), 1);
+  HeadlessReset();
+  ASSERT_TRUE(PlatInit("headless"));
+  EXPECT_EQ(HeadlessPendingScriptEvents(), 5u);  // four button messages and the quit
+  HeadlessSetClock(1499);
+  PlatMessage m;
+  int n = 0;
+  while (PlatPeekMessage(&m)) ++n;
+  EXPECT_EQ(n, 4);
+  HeadlessSetClock(1500);
+  ASSERT_TRUE(PlatPeekMessage(&m));
+  EXPECT_EQ(m.message, PM_QUIT);
+
+  f = std::fopen(path.c_str(), "w");
+  std::fputs("at 100 click 10\n", f);
+  std::fclose(f);
+  HeadlessReset();
+  EXPECT_FALSE(PlatInit("headless"));
+  unsetenv("GRIDSMITH_SCRIPT");
+  PlatShutdown();
+}
+
+}  // namespace

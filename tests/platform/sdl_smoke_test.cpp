@@ -35,6 +35,7 @@ class SdlSmokeTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // The plain software renderer: no GL driver to start (or to leak).
     setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     unsetenv("GRIDSMITH_PIXELS");
     SystemAllocations system;
     if (!PlatInit("sdl")) GTEST_SKIP() << "the display cannot be opened";

@@ -261,8 +261,45 @@ TEST_F(ResourceTest, EveryShippedDialogAndMenuBuilds) {
       EXPECT_GT(m.titleCount, 0u) << b.file << " " << b.entry;
     } else {
       Dialog* d = CreateDialog(nullptr, nullptr, b.file.c_str(), b.entry.c_str());
-      EXPECT_NE(d->dlgTemplate, nullptr) << b.file << " " << b.entry;
+      ASSERT_NE(d->dlgTemplate, nullptr) << b.file << " " << b.entry;
+      // Controls that need no picture are all built.
+      for (const ControlRecord& r : d->dlgTemplate->records) {
+        bool picture = r.kind == CONTROL_BITMASK || (r.kind == CONTROL_BUTTON && (r.style & BS_PICTURE)) ||
+                       (r.kind == CONTROL_STATIC && (r.style & SS_PICTURE));
+        if (r.kind == CONTROL_END) break;
+        if (!picture) EXPECT_NE(r.control, nullptr) << b.entry << " control " << r.id;
+      }
       d->Destroy(2);
     }
   }
+}
+
+// The main screen's procedure finds its controls by these ids.
+TEST_F(ResourceTest, TheMainScreenHasTheControlsTheEditorUses) {
+  std::ifstream in(std::string(GS_SOURCE_DIR) + "/data/GRIDSMITH.rc");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  WriteResources("GRIDSMITH.RES", text.str());
+  Dialog* d = CreateDialog(nullptr, nullptr, "GRIDSMITH.RES", "Main");
+  struct Want {
+    int32_t id;
+    const char* cls;
+  } wants[] = {{1000, "MENUBAR"}, {2000, "LISTBOX"}, {2001, "SCROLL"}, {2002, "SCROLL"},
+               {2003, "BUTTON"},  {2004, "BUTTON"},  {2005, "BUTTON"}, {2006, "BUTTON"},
+               {2013, "BUTTON"},  {2014, "BUTTON"}};
+  for (const Want& w : wants) {
+    Window* c = GetItem(d, w.id);
+    ASSERT_NE(c, nullptr) << w.id;
+    EXPECT_STREQ(c->ClassName(), w.cls) << w.id;
+  }
+  EXPECT_EQ(d->width, 640);
+  EXPECT_EQ(d->height, 480);
+  auto* menu = dynamic_cast<MenuBar*>(GetItem(d, 1000));
+  bool checked = false;
+  for (const MenuTitle& t : menu->titles)
+    for (const MenuItem& it : t.items) checked |= it.id == 1006 && (it.flags & MENU_CHECKED);
+  EXPECT_TRUE(checked) << "item 1006 carries the check mark";
+  EXPECT_TRUE(GetItem(d, 2000)->style & LBS_OWNERDRAW);
+  d->Destroy(2);
 }

@@ -256,3 +256,49 @@ TEST(RescompData, TheToolkitStringsAreAllThere) {
   }
   std::filesystem::remove_all(dir);
 }
+
+// ---- the command --------------------------------------------------------
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace {
+
+int RunRescomp(const std::string& args) {
+  std::string cmd = std::string(GS_BINARY_DIR) + "/bin/rescomp " + args;
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(RescompCommand, CompilesDumpsAndReportsErrorsOnStderr) {
+  if (!std::filesystem::exists(std::string(GS_BINARY_DIR) + "/bin/rescomp")) GTEST_SKIP() << "rescomp not built";
+  std::string dir = std::filesystem::temp_directory_path() / ("rescompcmd" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/a.rc") << kEveryKind;
+  ASSERT_EQ(RunRescomp(dir + "/a.rc -o " + dir + "/a.res"), 0);
+  std::vector<uint8_t> res;
+  ASSERT_TRUE(ReadWholeFile(dir + "/a.res", &res));
+  EXPECT_EQ(res, Compile(kEveryKind));
+  ASSERT_EQ(RunRescomp("--dump " + dir + "/a.res -o " + dir + "/b.rc"), 0);
+  EXPECT_EQ(Compile(ReadText(dir + "/b.rc")), res);
+  EXPECT_EQ(RunRescomp("--dump " + dir + "/a.res > " + dir + "/c.rc"), 0);
+  EXPECT_EQ(ReadText(dir + "/c.rc"), ReadText(dir + "/b.rc"));
+
+  std::ofstream(dir + "/bad.rc") << "dialog D\n  edit max=x\nend\n";
+  EXPECT_EQ(RunRescomp(dir + "/bad.rc -o " + dir + "/bad.res 2> " + dir + "/err.txt"), 1);
+  EXPECT_NE(ReadText(dir + "/err.txt").find("bad.rc:2: max=x is not a number"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/bad.res"));
+  EXPECT_EQ(RunRescomp("--dump " + dir + "/a.rc 2> /dev/null"), 1);  // not a resource file
+  EXPECT_EQ(RunRescomp(dir + "/none.rc -o " + dir + "/x.res 2> /dev/null"), 1);
+  EXPECT_EQ(RunRescomp("2> /dev/null"), 2);
+  std::filesystem::remove_all(dir);
+}
