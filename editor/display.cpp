@@ -89,7 +89,8 @@ void SaveScreen(const Rect& r, uint16_t* buffer) {
 void RestorePart(const Rect& whole, const uint16_t* buffer, const Rect& part) {
   if (part.Empty()) return;
   for (int32_t row = 0; row < part.h; ++row) {
-    const uint16_t* src = buffer + static_cast<size_t>(part.y - whole.y + row) * whole.w + (part.x - whole.x);
+    const uint16_t* src =
+        buffer + static_cast<size_t>(part.y - whole.y + row) * whole.w + (part.x - whole.x);
     std::memcpy(ScreenRow(part.y + row) + part.x, src, static_cast<size_t>(part.w) * 2);
   }
   Announce(part);
@@ -165,15 +166,17 @@ void UpdateCursor() {
   RestorePart(old, gCursor.saveUnder,
               Rect{old.x, overlap.y + overlap.h, old.w, old.y + old.h - (overlap.y + overlap.h)});
   RestorePart(old, gCursor.saveUnder, Rect{old.x, overlap.y, overlap.x - old.x, overlap.h});
-  RestorePart(old, gCursor.saveUnder,
-              Rect{overlap.x + overlap.w, overlap.y, old.x + old.w - (overlap.x + overlap.w), overlap.h});
+  RestorePart(
+      old, gCursor.saveUnder,
+      Rect{overlap.x + overlap.w, overlap.y, old.x + old.w - (overlap.x + overlap.w), overlap.h});
   // The new background: the screen, except where the old cursor was drawn,
   // whose true background the old save-under holds.
   SaveScreen(n, gCursor.work);
   for (int32_t row = 0; row < overlap.h; ++row) {
-    const uint16_t* src =
-        gCursor.saveUnder + static_cast<size_t>(overlap.y - old.y + row) * old.w + (overlap.x - old.x);
-    uint16_t* dst = gCursor.work + static_cast<size_t>(overlap.y - n.y + row) * n.w + (overlap.x - n.x);
+    const uint16_t* src = gCursor.saveUnder + static_cast<size_t>(overlap.y - old.y + row) * old.w +
+                          (overlap.x - old.x);
+    uint16_t* dst =
+        gCursor.work + static_cast<size_t>(overlap.y - n.y + row) * n.w + (overlap.x - n.x);
     std::memcpy(dst, src, static_cast<size_t>(overlap.w) * 2);
   }
   std::swap(gCursor.saveUnder, gCursor.work);
@@ -186,10 +189,9 @@ bool ScreenAvailable() { return gDisplay.screenPixels || RefreshScreenPointer();
 // edge, hot spot at its tip.
 void DrawFallbackArrow(uint16_t* picture) {
   static const char* const kArrow[] = {
-      "X",           "XX",          "X.X",         "X..X",        "X...X",
-      "X....X",      "X.....X",     "X......X",    "X.......X",   "X........X",
-      "X.........X", "X......XXXXX", "X...X..X",   "X..XX..X",    "X.X  X..X",
-      "XX   X..X",   "X     X..X",  "      X..X",  "       XX",
+      "X",         "XX",        "X.X",        "X..X",        "X...X",        "X....X",   "X.....X",
+      "X......X",  "X.......X", "X........X", "X.........X", "X......XXXXX", "X...X..X", "X..XX..X",
+      "X.X  X..X", "XX   X..X", "X     X..X", "      X..X",  "       XX",
   };
   const uint16_t clear = gDisplay.flagBit;
   const uint16_t white = ToDisplayColour(0x7FFF);
@@ -226,7 +228,8 @@ uint16_t* RefreshScreenPointer() {
     gDisplay.screenPixels = nullptr;
   }
   if (!IsRedirected())
-    SetDrawTarget(gDisplay.screenPixels, gDisplay.pitch, gDisplay.screenWidth, gDisplay.screenHeight);
+    SetDrawTarget(gDisplay.screenPixels, gDisplay.pitch, gDisplay.screenWidth,
+                  gDisplay.screenHeight);
   return gDisplay.screenPixels;
 }
 
@@ -421,7 +424,8 @@ void EndMouseExclude(const uint16_t* source) {
       Rect o;
       if (gCursor.drawn && Intersect(ex, s, &o)) {
         for (int32_t row = 0; row < o.h; ++row) {
-          uint16_t* dst = gCursor.saveUnder + static_cast<size_t>(o.y - s.y + row) * s.w + (o.x - s.x);
+          uint16_t* dst =
+              gCursor.saveUnder + static_cast<size_t>(o.y - s.y + row) * s.w + (o.x - s.x);
           const uint16_t* src =
               source ? source + static_cast<size_t>(o.y - ex.y + row) * ex.w + (o.x - ex.x)
                      : ScreenRow(o.y + row) + o.x;

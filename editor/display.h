@@ -18,7 +18,7 @@ struct Font;
 
 struct DisplayState {
   void* window = nullptr;
-  bool haveSurface = false;         // the screen mode is set and the surface exists
+  bool haveSurface = false;          // the screen mode is set and the surface exists
   uint16_t* screenPixels = nullptr;  // the screen's memory, or none
   int32_t pitch = 0;                 // bytes
   int32_t screenWidth = 0;

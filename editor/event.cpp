@@ -171,7 +171,8 @@ int TranslateKey(EventQueue* q, uint32_t keyData, uint32_t message) {
     }
   }
 
-  if (scan > 70 && (extended || (!(q->modifiers & MOD_NUMLOCK) && (c == '.' || (c >= '0' && c <= '9')))))
+  if (scan > 70 &&
+      (extended || (!(q->modifiers & MOD_NUMLOCK) && (c == '.' || (c >= '0' && c <= '9')))))
     c = 0;
 
   uint16_t event = up ? EV_KEYUP : EV_KEYDOWN;

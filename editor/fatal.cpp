@@ -25,6 +25,11 @@ struct FatalState {
   int handlerCount = 0;
   int handlersRun = 0;  // a handler that fails fatally must not run again
   bool inside = false;  // set while the path runs: a nested failure goes straight out
+  // Of the failure that started the path: a handler failing on the way out
+  // must not hide the message that says why the program ends.
+  bool hasText = false;
+  bool aborting = false;  // an assertion failed on the way
+  bool boxShown = false;
   char text[FATAL_TEXT_MAX + 1] = {};
   void (*cursorReset)() = nullptr;
   void (*messageBox)(const char*, const char*) = ShowBox;
@@ -36,14 +41,43 @@ FatalState g;
 void Format(const char* format, va_list args) {
   // vsnprintf cuts at the buffer and always terminates.
   std::vsnprintf(g.text, sizeof g.text, format, args);
+  g.hasText = true;
 }
+
+// Marks the path as running for as long as this frame lives. The real end
+// never returns; a test's end action throws, and then the next failure must
+// start the path afresh.
+class Inside {
+ public:
+  Inside() : nested_(g.inside) {
+    if (!nested_) {
+      g.hasText = false;
+      g.aborting = false;
+      g.boxShown = false;
+    }
+    g.inside = true;
+  }
+  ~Inside() { g.inside = nested_; }
+  Inside(const Inside&) = delete;
+  Inside& operator=(const Inside&) = delete;
+  bool nested() const { return nested_; }
+
+ private:
+  bool nested_;
+};
 
 void RunHandlers() {
   while (g.handlersRun < g.handlerCount) g.handlers[g.handlersRun++]();
 }
 
-[[noreturn]] void End(const char* text, bool aborted) {
-  FatalEnd end{text, 1, aborted};
+void ShowOnce() {
+  if (!hMain || !g.hasText || g.boxShown) return;
+  g.boxShown = true;
+  g.messageBox(g.text, "Exiting");
+}
+
+[[noreturn]] void End(bool aborted) {
+  FatalEnd end{g.hasText ? g.text : nullptr, 1, aborted};
   g.endAction(end);
   // A replacement that returns does not keep the program alive.
   RealEnd(end);
@@ -59,34 +93,34 @@ int AddExitHandler(ExitHandler handler) {
 }
 
 void FatalExit(const char* format, ...) {
-  const char* text = nullptr;
-  if (format) {
+  Inside inside;
+  if (format && !g.hasText) {
     va_list args;
     va_start(args, format);
     Format(format, args);
     va_end(args);
-    text = g.text;
   }
-  bool nested = g.inside;
-  g.inside = true;
-  if (!nested && g.cursorReset) g.cursorReset();
+  if (!inside.nested() && g.cursorReset) g.cursorReset();
   // A nested failure (a handler failing) still runs the handlers not yet run,
   // so the screen is given back whatever happens.
   RunHandlers();
-  if (hMain && text) g.messageBox(text, "Exiting");
-  End(text, false);
+  ShowOnce();
+  End(g.aborting);
 }
 
 void AssertFailed(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Format(format, args);
-  va_end(args);
-  g.inside = true;
+  Inside inside;
+  g.aborting = true;
+  if (!g.hasText) {
+    va_list args;
+    va_start(args, format);
+    Format(format, args);
+    va_end(args);
+  }
   // The box comes first: the handlers may take the window with them.
-  if (hMain) g.messageBox(g.text, "Exiting");
+  ShowOnce();
   RunHandlers();
-  End(g.text, true);
+  End(true);
 }
 
 void SetFatalCursorReset(void (*reset)()) { g.cursorReset = reset; }
@@ -101,6 +135,9 @@ void ResetFatalState() {
   g.handlerCount = 0;
   g.handlersRun = 0;
   g.inside = false;
+  g.hasText = false;
+  g.aborting = false;
+  g.boxShown = false;
   g.text[0] = 0;
   hMain = nullptr;
 }

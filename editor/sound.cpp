@@ -47,7 +47,8 @@ bool ReadBounded(const char* name, size_t limit, std::vector<uint8_t>* out) {
 }  // namespace
 
 bool ParseWav(const uint8_t* data, size_t size, std::vector<uint8_t>* samples, uint32_t maxBytes) {
-  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 ||
+      std::memcmp(data + 8, "WAVE", 4) != 0)
     return false;
   uint64_t pos = 12;
   while (pos + 8 <= size) {

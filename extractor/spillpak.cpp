@@ -100,21 +100,21 @@ void Extract(Extractor& x, const MukEntry& e) {
     Skip(x, e.size);
     return;
   }
+  // Every chunk is read, reported and counted on its own, short or not; only
+  // what a read delivered is written.
   uint64_t left = e.size;
   while (left > 0) {
     size_t want = left > kChunk ? kChunk : static_cast<size_t>(left);
     size_t got = std::fread(x.buffer.data(), 1, want, x.archive);
+    if (got < want) {
+      std::printf("ERROR: Reading from %s\n\r", x.archiveName);
+      ++x.errors;
+    }
     if (got > 0 && !WriteAll(fd, x.buffer.data(), got)) {
       std::printf("ERROR: writing data to %s", e.name);
       ++x.errors;
     }
-    if (got < want) {
-      // The archive has ended: one report for the member, not one per chunk.
-      std::printf("ERROR: Reading from %s\n\r", x.archiveName);
-      ++x.errors;
-      break;
-    }
-    left -= got;
+    left -= want;
   }
   ::close(fd);
   std::fprintf(x.list, "%s\n", e.name);

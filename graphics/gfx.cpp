@@ -463,6 +463,9 @@ void CopyTransparent(const uint16_t* pixels, int32_t x, int32_t y, int32_t width
 
 namespace {
 
+// Ends far outside the clip make d x distance x 10 overflow 64 bits.
+using Wide = __int128;
+
 constexpr int OUT_LEFT = 0x1000, OUT_RIGHT = 0x100, OUT_ABOVE = 0x10, OUT_BELOW = 0x01;
 
 struct LineBox {
@@ -482,7 +485,7 @@ bool MoveOntoClip(const LineBox& box, int64_t& x, int64_t& y, int64_t ox, int64_
     int64_t edge = (c & OUT_LEFT) ? box.left : box.right;
     int64_t d = std::llabs(edge - x);
     int64_t den = std::llabs(ox - x) * 10;
-    if (den) y += (d * (oy - y) * 10 + 5) / den;
+    if (den) y += static_cast<int64_t>((Wide{d} * (oy - y) * 10 + 5) / den);
     x = edge;
     if (box.code(x, y) & box.code(ox, oy)) return false;
   }
@@ -491,7 +494,7 @@ bool MoveOntoClip(const LineBox& box, int64_t& x, int64_t& y, int64_t ox, int64_
     int64_t edge = (c & OUT_ABOVE) ? box.top : box.bottom;
     int64_t d = std::llabs(edge - y);
     int64_t den = std::llabs(oy - y) * 10;
-    if (den) x += (d * (ox - x) * 10 + 5) / den;
+    if (den) x += static_cast<int64_t>((Wide{d} * (ox - x) * 10 + 5) / den);
     y = edge;
     if (box.code(x, y) & box.code(ox, oy)) return false;
   }

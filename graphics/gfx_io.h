@@ -27,8 +27,8 @@ class GfxFile {
   std::FILE* f_ = nullptr;
 };
 
-// Opens a data file by name through the file layer (both data directories,
-// archives, names without regard to case).
+// Opens a data file by name through the file layer (an absolute name, then
+// both data directories, names without regard to case).
 GfxFile OpenGfxFile(const char* name);
 // Reads the rest of an open file; false on a read error.
 bool ReadRest(GfxFile& file, std::vector<uint8_t>* out);

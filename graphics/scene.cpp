@@ -195,6 +195,10 @@ void DrawCelToScene(const Cel* cel, int32_t x, int32_t y, int32_t depth, int32_t
       sx += 1;
       srcStart = 1;
     }
+    // At half size every even scene column of the run shows, its last one
+    // included when the run starts even and has an odd length (the halved
+    // length alone would drop it and leave a hole where the next run begins).
+    if (zoom == 2) slen = (count - srcStart + 1) / 2;
     int32_t d = rule == 0 ? base - 1 : base - r.row;
     if (rule == 1 || rule == 2) {
       int32_t half = (mirrored ? cel->width - r.x - count : r.x) / 2;
@@ -319,9 +323,25 @@ void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
   *link = n;
 }
 
+namespace {
+
+// The scene range under screen columns x .. x + width - 1. At double size a
+// scene pixel covers two columns, so a range that starts or ends on the second
+// of them must still take that pixel in.
+void SceneRange(int32_t x, int32_t width, int32_t* xs, int32_t* xe) {
+  constexpr int32_t kFar = 1 << 24;  // far beyond any buffer; keeps the shifts in range
+  x = std::clamp(x, -kFar, kFar);
+  width = std::clamp(width, 0, kFar);
+  *xs = ScreenToScene(x);
+  *xe = std::max(ScreenToScene(x + width) - 1, ScreenToScene(x + width - 1));
+}
+
+}  // namespace
+
 void MarkSceneRectDirty(int32_t x, int32_t y, int32_t width, int32_t height) {
-  int32_t sx = ScreenToScene(x);
-  int32_t sw = ScreenToScene(width);
+  int32_t sx, se;
+  SceneRange(x, width, &sx, &se);
+  int32_t sw = width < 1 ? 0 : se - sx + 1;
   int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(int64_t{y} + height, gScene.height);
   for (int64_t r = r0; r < r1; ++r) AddDirtyInterval(sx, sw, static_cast<int32_t>(r));
   gScene.changed = true;
@@ -362,17 +382,16 @@ void ComposeDirtyIntervals() {
 
 void RenderSceneRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (width < 1) return;
-  int32_t xs = ScreenToScene(x);
-  int32_t xe = ScreenToScene(x + width) - 1;
-  if (xe < xs) xe = xs;
+  int32_t xs, xe;
+  SceneRange(x, width, &xs, &xe);
   int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(int64_t{y} + height, gScene.height);
   for (int64_t r = r0; r < r1; ++r) ComposeRow(xs, xe, static_cast<int32_t>(r));
 }
 
 void ComposeDirtyInRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (width < 1 || height < 1) return;
-  int32_t xs = ScreenToScene(x);
-  int32_t xe = ScreenToScene(x + width) - 1;
+  int32_t xs, xe;
+  SceneRange(x, width, &xs, &xe);
   int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(int64_t{y} + height, gScene.height);
   for (int32_t r = static_cast<int32_t>(r0); r < r1; ++r) {
     DirtyInterval** link = &gScene.dirty[r];

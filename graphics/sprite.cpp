@@ -3,6 +3,7 @@
 #include "graphics/sprite.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -27,6 +28,11 @@ bool gAnimDeleted = false;
 
 int16_t Clamp16(int32_t v) {
   return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+// Line arithmetic runs in 64 bits so that far targets cannot overflow.
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : v);
 }
 
 }  // namespace
@@ -218,9 +224,12 @@ void PlacePart(SpritePart* part, int32_t x, int32_t y, int32_t facing, int32_t d
   if (!part->cel) return;
   if (2 * part->cel->runCount > part->spanCount) {
     // Only a cel the layer was never sized for gets here (a page changed
-    // under it); keep the terminator's owner.
+    // under it); keep the terminator's owner. The part counts as not placed
+    // while the array is replaced, or it would be linked here and again below.
     Span term = part->spans[part->spanCount];
+    part->flags &= ~PART_PLACED;
     SizePartSpans(part, part->cel->runCount, term.depth, term.owner);
+    part->flags |= PART_PLACED;
   }
   LinkPartSpans(part);
 }
@@ -316,7 +325,12 @@ SPRITE::~SPRITE() {
 }
 
 void Attach(SPRITE* owner, SPRITE* sprite) {
-  if (!owner || !sprite) return;
+  if (!owner || !sprite || owner == sprite) return;
+  // One chain at a time: attaching again (to the same owner or another)
+  // first takes it out of the old chain, which would otherwise loop.
+  if (sprite->_owner) Detach(sprite->_owner, sprite);
+  for (SPRITE* o = owner; o; o = o->_owner)
+    if (o == sprite) return;  // the owner hangs under the sprite itself
   sprite->_owner = owner;
   sprite->_nextAttached = nullptr;
   SPRITE** at = &owner->_firstAttached;
@@ -426,10 +440,10 @@ void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t 
     s->_motion[2] = c;
     s->_motion[3] = d;
     SPRITE::Line& L = s->_line;
-    int32_t dx = a - x, dy = b - y;
+    int32_t dx = Clamp32(int64_t{a} - x), dy = Clamp32(int64_t{b} - y);
     // The speed's sign is chosen from the direction of the target, so a
     // negative speed never sends the sprite away from it.
-    int32_t speed = std::abs(d);
+    int32_t speed = d == INT32_MIN ? INT32_MAX : std::abs(d);
     if (dx == 0 && dy == 0) {
       s->_repeat = 0;
       L = SPRITE::Line{};
@@ -438,20 +452,20 @@ void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t 
       L.major = 0;
       L.num = dx;
       L.den = dy;
-      L.off = a - dx * b / dy;
-      L.dnum = c - depth;
+      L.off = Clamp32(a - int64_t{dx} * b / dy);
+      L.dnum = Clamp32(int64_t{c} - depth);
       L.dden = dy;
-      L.doff = c - (c - depth) * b / dy;
+      L.doff = Clamp32(c - (int64_t{c} - depth) * b / dy);
       s->_repeat = Clamp16(std::abs(dy / speed) + 1);
       L.speed = Clamp16(b < y ? -speed : speed);
     } else {
       L.major = 1;
       L.num = dy;
       L.den = dx;
-      L.off = b - dy * a / dx;
-      L.dnum = c - depth;
+      L.off = Clamp32(b - int64_t{dy} * a / dx);
+      L.dnum = Clamp32(int64_t{c} - depth);
       L.dden = dx;
-      L.doff = c - (c - depth) * a / dx;
+      L.doff = Clamp32(c - (int64_t{c} - depth) * a / dx);
       s->_repeat = Clamp16(std::abs(dx / speed) + 1);
       L.speed = Clamp16(a < x ? -speed : speed);
     }
@@ -638,12 +652,12 @@ int StepSprite(SPRITE* s, int elapsed) {
           const SPRITE::Line& L = s->_line;
           if (L.major) {
             nx += L.speed;
-            ny = L.den ? L.num * nx / L.den + L.off : ny;
-            nd = L.dden ? L.dnum * nx / L.dden + L.doff : nd;
+            ny = L.den ? Clamp32(int64_t{L.num} * nx / L.den + L.off) : ny;
+            nd = L.dden ? Clamp32(int64_t{L.dnum} * nx / L.dden + L.doff) : nd;
           } else {
             ny += L.speed;
-            nx = L.den ? L.num * ny / L.den + L.off : nx;
-            nd = L.dden ? L.dnum * ny / L.dden + L.doff : nd;
+            nx = L.den ? Clamp32(int64_t{L.num} * ny / L.den + L.off) : nx;
+            nd = L.dden ? Clamp32(int64_t{L.dnum} * ny / L.dden + L.doff) : nd;
           }
         } else if (mode & SPR_RELATIVE) {
           nx += r.x;

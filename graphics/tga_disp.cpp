@@ -190,6 +190,9 @@ int DrawTgaFrom(TgaSource& src, int x, int y, int width, int height, int offsetX
   // moves into the offsets, so the image stays where it was.
   int64_t dx = std::min<int64_t>(width, int64_t{gGfx.width} - x);
   int64_t dy = std::min<int64_t>(height, int64_t{gGfx.height} - y);
+  // Only a rectangle that is empty once limited to the target is a caller's
+  // mistake; one that merely starts left of or above the target is not.
+  GS_ASSERT(dx && dy, "tga_disp");
   int64_t ox = offsetX, oy = offsetY, rx = x, ry = y;
   if (rx < 0) {
     ox -= rx;
@@ -203,8 +206,13 @@ int DrawTgaFrom(TgaSource& src, int x, int y, int width, int height, int offsetX
   }
   ox = Wrap(ox, imageWidth);
   oy = Wrap(oy, imageHeight);
-  GS_ASSERT(dx && dy, "tga_disp");
-  if (dx < 0 || dy < 0) return 0;  // wholly outside the target
+  if (tile) {
+    // Tiled, an offset of whole images changes nothing; dropping them keeps
+    // the placing loops short whatever offset the caller passes.
+    if (imageWidth > 0) ox %= imageWidth;
+    if (imageHeight > 0) oy %= imageHeight;
+  }
+  if (dx <= 0 || dy <= 0) return 0;  // wholly outside the target
 
   std::vector<uint16_t> row(static_cast<size_t>(imageWidth));
   RleState rle;

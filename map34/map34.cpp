@@ -77,10 +77,10 @@ bool HaveMapGrid() { return gMap.block != nullptr; }
 
 size_t CreateMapGrid(int width, int height) {
   FreeMapGrid();
-  // A grid needs at least one column and one playing row; the file reader
-  // hands in whatever a header holds, so sizes beyond the 16-bit fields of
-  // the map file are refused like a failed allocation.
-  if (width < 0 || width > 0xFFFF || height < 1 || height > 0xFFFF - 8) return 0;
+  // The file reader hands in whatever a header holds (rows - 8 may be
+  // negative), so sizes no map file can describe are refused like a failed
+  // allocation. A grid of no playing rows still has its eight edge rows.
+  if (width < 0 || width > 0xFFFF || height < 0 || height > 0xFFFF - 8) return 0;
   int mapWidth = width | 1;
   size_t cols = static_cast<size_t>(mapWidth) + 1;
   size_t rows = static_cast<size_t>(height) + kGuardRows;
@@ -299,10 +299,7 @@ MapSprite* CreateMapSprite(MapSprite* record, uint32_t actionSet, int32_t startA
   record->_mapY = static_cast<uint8_t>(mapY);
   record->_offX = static_cast<uint8_t>(offX);
   record->_offY = static_cast<uint8_t>(offY);
-  int px = 0, py = 0;
-  CellToMapPixel(mapX, mapY, &px, &py);
-  record->screenX = px + offX - 32;
-  record->screenY = py + offY - 16;
+  PlaceMapSprite(record);
   record->actionSet = actionSet;
   record->startAction = startAction;
   record->playAction = playAction;
@@ -322,6 +319,13 @@ MapSprite* CreateMapSprite(MapSprite* record, uint32_t actionSet, int32_t startA
   for (int i = 0; i < record->instance->_partCount; ++i)
     record->instance->_parts[i].flags |= PART_PICKABLE;
   return record;
+}
+
+void PlaceMapSprite(MapSprite* record) {
+  int px = 0, py = 0;
+  CellToMapPixel(record->_mapX, record->_mapY, &px, &py);
+  record->screenX = px + record->_offX - 32;
+  record->screenY = py + record->_offY - 16;
 }
 
 void RemoveMapSprite(MapSprite* record) {

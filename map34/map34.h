@@ -210,6 +210,9 @@ MapSprite* CreateMapSprite(MapSprite* record, uint32_t actionSet, int32_t startA
                            int32_t playAction, int32_t thenAction, int mapX, int mapY, int offX,
                            int offY, int32_t cellClass, int32_t gameValue1, int32_t gameValue2,
                            uint8_t gameByte1, uint8_t gameByte2, uint8_t gameByte3);
+// Works out screenX and screenY again from the record's cell and offsets
+// (after an edit moved it); the instance is not touched.
+void PlaceMapSprite(MapSprite* record);
 void RemoveMapSprite(MapSprite* record);
 MapSprite* FindMapSprite(int x, int y);  // the newest at that cell, or null
 MapSprite* FirstMapSprite();             // the list, newest first

@@ -8,21 +8,20 @@
 
 #include "map34/map34til.h"
 
+AdjacencyState gAdjacency;
+
+void ResetAdjacencyState() { gAdjacency = AdjacencyState{}; }
+
 namespace {
 
 inline bool Valid(uint32_t terrain) { return CellSlot(terrain) != static_cast<int>(MAP34_BORDER_SLOT); }
-
-int SlotKind(int slot) {
-  if (slot < 0 || slot >= MAX_TILESETS) return -1;
-  return gTilesets.slots[slot].kind;
-}
 
 }  // namespace
 
 int ChooseTile(int x, int y) {
   uint32_t t = GetCell(x, y);
   if (!Valid(t)) return -1;
-  int kind = SlotKind(CellSlot(t));
+  int kind = SlotTilesetKind(CellSlot(t));
   // Fixed tilesets, empty slots and kinds the format does not know keep
   // whatever tile the editor put there.
   if (kind != TILESET_BLEND && kind != TILESET_HEIGHT && kind != TILESET_HEIGHT_BLEND) return -1;
@@ -130,7 +129,9 @@ void PropagateHeight(int x, int y, int change, int redraw) {
   int c0 = std::max(x - 1, w.left), c1 = std::min(x + 1, w.right - 1);
   int r0 = std::max(y - 1, w.top), r1 = std::min(y + 1, w.bottom - 1);
 
+  gAdjacency.lastPasses = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
+    ++gAdjacency.lastPasses;
     bool changed = false;
     for (int cx = c0; cx <= c1; ++cx) {
       for (int cy = r0; cy <= r1; ++cy) {

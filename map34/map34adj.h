@@ -25,3 +25,11 @@ void PropagateHeight(int x, int y, int change, int redraw);
 // The tile a cell would get now (no change made); -1 when the rule keeps
 // whatever the cell holds (fixed tilesets, empty slots, border cells).
 int ChooseTile(int x, int y);
+
+// What the last PropagateHeight did; the rules themselves keep no state
+// between calls.
+struct AdjacencyState {
+  int lastPasses = 0;  // passes over the region, the last one (no change) included
+};
+extern AdjacencyState gAdjacency;
+void ResetAdjacencyState();

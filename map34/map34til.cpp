@@ -110,7 +110,13 @@ TilesetParse ParseTileset(const uint8_t* data, size_t size, TilesetData* out) {
 
 bool InstallTileset(Tileset* slot, const TilesetData& data, const char* fileName) {
   FreeBuffers(slot);
-  size_t n = static_cast<size_t>(data.count);
+  size_t n = data.count > 0 ? static_cast<size_t>(data.count) : 0;
+  // Contents made by hand (tests, tools) must hold what their count says.
+  if (data.count < 0 || data.pixels.size() < n * TILE_PIXELS || data.colours.size() < n ||
+      data.attributes.size() < n) {
+    EmptyTileset(slot);
+    return false;
+  }
   // One extra byte keeps the allocations valid for an empty tileset.
   slot->pixels = static_cast<uint16_t*>(std::malloc(n * TILE_PIXELS * 2 + 2));
   slot->colours = static_cast<uint16_t*>(std::malloc(n * 2 + 2));
@@ -181,6 +187,11 @@ bool IsTilesetLoaded(int index) {
 }
 
 int TilesetKind(const Tileset* slot) { return slot->kind; }
+
+int SlotTilesetKind(int slotIndex) {
+  if (slotIndex < 0 || slotIndex >= MAX_TILESETS) return -1;
+  return gTilesets.slots[slotIndex].kind;
+}
 const uint16_t* TilesetPixels(const Tileset* slot) { return slot->pixels; }
 
 uint16_t TileColour(const Tileset* slot, int tile) {
@@ -196,13 +207,16 @@ uint8_t TileAttribute(const Tileset* slot, int tile) {
 const uint16_t* TileSourcePixels(const Tileset* slot, int drawnTile) {
   if (!slot->pixels || slot->count <= 0) return nullptr;
   size_t total = static_cast<size_t>(slot->count) * TILE_PIXELS;
-  int tile = drawnTile & 0x7F;
+  // The code, flip bits included, picks the blitter: only codes 0 .. 14 are
+  // shapes. A flipped code is a full diamond at its tile number even when
+  // that number is below 15.
+  const int code = drawnTile & 0x1FF;
   size_t first = 0, pixels = TILE_PIXELS;
-  if (tile < TILE_SHAPE_COUNT) {
-    first = static_cast<size_t>(kTileShapes[tile].pixelOffset);
-    pixels = static_cast<size_t>(kTileShapes[tile].pixelCount);
+  if (code >= 0 && code < TILE_SHAPE_COUNT) {
+    first = static_cast<size_t>(kTileShapes[code].pixelOffset);
+    pixels = static_cast<size_t>(kTileShapes[code].pixelCount);
   } else {
-    int fileTile = tile - slot->firstTile;
+    int fileTile = (code & 0x7F) - slot->firstTile;
     if (fileTile < 0) return nullptr;
     first = static_cast<size_t>(fileTile) * TILE_PIXELS;
   }

@@ -53,15 +53,20 @@ void EmptyTileset(Tileset* slot);
 bool IsTilesetLoaded(int slotIndex);
 
 int TilesetKind(const Tileset* slot);
+// The kind of the tileset a cell's slot number names: -1 for an empty slot
+// and for 14, 15 or anything else outside the table (no assertion: cells
+// from files name such slots).
+int SlotTilesetKind(int slotIndex);
 const uint16_t* TilesetPixels(const Tileset* slot);  // file tile 0
 // 0 for a tile number the slot does not hold.
 uint16_t TileColour(const Tileset* slot, int tile);
 uint8_t TileAttribute(const Tileset* slot, int tile);
 
-// Source pixels of a drawn tile code (blend offset already added, flip bits
-// ignored): the full diamond for 15 and above, the shape's own area for the
-// flat tile and slopes 0 .. 14. Null when the slot does not hold those pixels
-// (an empty slot, a tile number beyond the count): draw nothing then.
+// Source pixels of a drawn tile code (blend offset already added): the shape's
+// own area for codes 0 .. 14 (the flat tile and the slopes), else the full
+// diamond of the code's tile number (bits 0-6; the flip bits 7 and 8 only
+// change how it is read). Null when the slot does not hold those pixels (an
+// empty slot, a tile number beyond the count): draw nothing then.
 const uint16_t* TileSourcePixels(const Tileset* slot, int drawnTile);
 
 // The attribute byte that a cell's terrain word contributes (0 for a border

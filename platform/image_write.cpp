@@ -1,8 +1,9 @@
 #include "platform/image_write.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 #include "platform/backend.h"
 
@@ -72,7 +73,8 @@ std::vector<uint8_t> EncodePng(const uint32_t* pixels, int width, int height) {
     z.push_back(static_cast<uint8_t>(n >> 8));
     z.push_back(static_cast<uint8_t>(~n));
     z.push_back(static_cast<uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+    z.insert(z.end(), raw.begin() + static_cast<long>(pos),
+             raw.begin() + static_cast<long>(pos + n));
     pos += n;
   } while (pos < raw.size());
   uint32_t a = 1, b = 0;
@@ -107,7 +109,8 @@ std::vector<uint8_t> EncodeTga(const uint32_t* pixels, int width, int height) {
 bool WriteImageFile(const std::string& path, const uint32_t* pixels, int width, int height) {
   if (width <= 0 || height <= 0 || !pixels) return false;
   bool tga = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
-  std::vector<uint8_t> data = tga ? EncodeTga(pixels, width, height) : EncodePng(pixels, width, height);
+  std::vector<uint8_t> data =
+      tga ? EncodeTga(pixels, width, height) : EncodePng(pixels, width, height);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();

@@ -22,7 +22,7 @@ enum : uint32_t {
   PM_ACTIVATEAPP = 0x001C,  // active = 1 when the window gains the input focus, 0 when it loses it
   PM_KEYDOWN = 0x0100,
   PM_KEYUP = 0x0101,
-  PM_SYSKEYDOWN = 0x0104,   // key down while Alt is held, and Alt itself
+  PM_SYSKEYDOWN = 0x0104,  // key down while Alt is held, and Alt itself
   PM_SYSKEYUP = 0x0105,
   PM_MOUSEMOVE = 0x0200,
   PM_LBUTTONDOWN = 0x0201,
@@ -38,10 +38,10 @@ enum : uint32_t {
 
 // Bits of PlatMessage::keyData for key messages.
 constexpr uint32_t PLAT_KEY_REPEAT_MASK = 0xFFFF;  // repeat count
-constexpr int PLAT_KEY_SCAN_SHIFT = 16;             // set-1 scan code in bits 16-22
-constexpr uint32_t PLAT_KEY_EXTENDED = 1u << 24;    // extended key (right Ctrl/Alt, arrows, ...)
-constexpr uint32_t PLAT_KEY_PREVIOUS = 1u << 30;    // key was down before this message
-constexpr uint32_t PLAT_KEY_RELEASED = 1u << 31;    // key-up transition
+constexpr int PLAT_KEY_SCAN_SHIFT = 16;            // set-1 scan code in bits 16-22
+constexpr uint32_t PLAT_KEY_EXTENDED = 1u << 24;   // extended key (right Ctrl/Alt, arrows, ...)
+constexpr uint32_t PLAT_KEY_PREVIOUS = 1u << 30;   // key was down before this message
+constexpr uint32_t PLAT_KEY_RELEASED = 1u << 31;   // key-up transition
 
 inline uint32_t PlatKeyData(int scan, bool extended, int repeat, bool up) {
   return (static_cast<uint32_t>(repeat) & PLAT_KEY_REPEAT_MASK) |

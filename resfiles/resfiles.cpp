@@ -241,6 +241,18 @@ void SetDataDirectories(const char* commandLine) {
 const std::string& PrimaryDataDirectory() { return g.primary; }
 const std::string& SecondDataDirectory() { return g.second; }
 
+bool MakeDataDirectoryCurrent() { return !g.primary.empty() && PlatSetCurrentDirectory(g.primary); }
+
+std::string CommandLineText(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc && argv; ++i) {
+    if (!argv[i]) break;
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
 // ---- names and paths -----------------------------------------------------
 
 bool IsAbsoluteDataName(const char* name) { return name && (name[0] == '/' || name[0] == '\\'); }

@@ -29,6 +29,14 @@ void SetDataDirectoriesFor(const char* programPath, const char* commandLine);
 const std::string& PrimaryDataDirectory();
 const std::string& SecondDataDirectory();
 
+// Makes the primary directory current again (before a file selector or a
+// directory listing works with names relative to it). False when it fails.
+bool MakeDataDirectoryCurrent();
+
+// The whole text after the program name, the arguments joined by single
+// spaces: what SetDataDirectories takes ("" when there are none).
+std::string CommandLineText(int argc, const char* const* argv);
+
 // ---- names and paths -----------------------------------------------------
 
 // True for "/..." and "\...".

@@ -328,11 +328,10 @@ MsgArg StaticControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg 
       return 1;
     }
     case MSG_SETCOUNT: {
-      const char* format = b ? reinterpret_cast<const char*>(b) : "%d";
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      std::snprintf(numberText, sizeof numberText, format, static_cast<int>(a));
-#pragma GCC diagnostic pop
+      // The format may come from a resource file: only its number
+      // conversion is honoured, and the text lands in the static's own buffer.
+      FormatToolkitNumber(numberText, sizeof numberText, reinterpret_cast<const char*>(b),
+                          static_cast<long>(static_cast<int32_t>(a)));
       content = numberText;
       Repaint();
       return 1;
@@ -444,7 +443,7 @@ MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg
       int32_t frame = CurrentFrame();
       // A strip shorter than the look asked for shows its first frame rather
       // than pixels from beyond its end.
-      if (frameCount > 0 && frame >= frameCount) frame = 0;
+      if (frame < 0 || (frameCount > 0 && frame >= frameCount)) frame = 0;
       const uint16_t* pixels = frames + static_cast<size_t>(frame) * width * height;
       TkHideMouse();
       CopyTransparent(pixels, x, y, width, height);

@@ -21,7 +21,7 @@ struct TextCaret {
   uint32_t lastToggle = 0;
   std::vector<uint16_t> under;  // the screen pixels under the caret while drawn
   int32_t underW = 0, underH = 0, underX = 0, underY = 0;  // where they belong
-  CaretCallback callback = nullptr;  // when set, the caret is not filled
+  CaretCallback callback = nullptr;                        // when set, the caret is not filled
 };
 extern TextCaret gCaret;
 

@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "editor/event.h"
+#include "editor/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "toolkit/caret.h"
@@ -39,11 +41,17 @@ EditField::EditField(Window* parent, int32_t id, int32_t x, int32_t y, int32_t w
   if (small && ((this->style & ES_SMALLFONT) || this->height < ToolkitCellHeight())) font = small;
   int32_t w = CharWidth('W');
   if (maxLength_ < 1) maxLength_ = this->width / w - 1;
-  maxLength = std::max<int32_t>(maxLength_, 0);
+  // Rows keep 16-bit lengths, so no field holds more than 32767 characters,
+  // whatever a resource asks for.
+  maxLength = std::clamp<int32_t>(maxLength_, 0, 32767);
   rows = std::max<int32_t>(1, this->height / RowHeight());
   if (rows == 1 && static_cast<int64_t>(w) * maxLength > this->width) this->style |= ES_HSCROLL;
-  text.assign(static_cast<size_t>(maxLength) + 2, '\0');
-  lineTable.assign(static_cast<size_t>(rows) + 1, TextLine{text.data(), 0});
+  try {
+    text.assign(static_cast<size_t>(maxLength) + 2, '\0');
+    lineTable.assign(static_cast<size_t>(rows) + 1, TextLine{text.data(), 0});
+  } catch (const std::bad_alloc&) {
+    FatalExit("%s", ToolkitString(32001));
+  }
 }
 
 EditField::~EditField() {
@@ -123,7 +131,11 @@ void EditField::Layout() {
   if (style & ES_HSCROLL) {
     scroll = std::clamp(scroll, 0, len);
     auto under = [&](int32_t i) { return i < len ? CharWidth(static_cast<unsigned char>(text[i])) : CharWidth('H'); };
-    while (scroll < caret && SpanWidth(scroll, caret) + under(caret) > width) ++scroll;
+    int32_t shown = SpanWidth(scroll, caret);
+    while (scroll < caret && shown + under(caret) > width) {
+      shown -= SpanWidth(scroll, scroll + 1);
+      ++scroll;
+    }
     while (caret < scroll + 2 && scroll > 0) --scroll;
     int32_t w = 0, n = 0;
     for (int32_t i = scroll; i < len; ++i) {

@@ -215,6 +215,10 @@ void MenuBar::DrawItem(int32_t index, bool target) {
 
 void MenuBar::OpenPulldown() {
   WindowRect r = PulldownRect();
+  // Only the part on the screen is saved and drawn: a menu of absurd sizes
+  // costs no more than a screenful.
+  r.width = std::min(r.width, TkScreenWidth() - r.x);
+  r.height = std::min(r.height, TkScreenHeight() - r.y);
   if (r.width <= 0 || r.height <= 0) return;
   Saved& s = *saved_;
   s.rect = r;

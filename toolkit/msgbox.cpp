@@ -54,48 +54,6 @@ std::string ResolutionName(const char* name) {
   return s;
 }
 
-// A toolkit text used as a format for one number: only a single integer
-// conversion (with flags and width) and "%%" are honoured, so a damaged
-// string table can never make the formatter read arguments that are not
-// there.
-std::string FormatNumber(const char* format, long value) {
-  std::string out;
-  bool used = false;
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') {
-      out += *p;
-      continue;
-    }
-    if (p[1] == '%') {
-      out += '%';
-      ++p;
-      continue;
-    }
-    const char* q = p + 1;
-    while (*q && std::strchr("-+ #0", *q)) ++q;
-    while (*q >= '0' && *q <= '9') ++q;
-    while (*q == 'l' || *q == 'h') ++q;
-    if (!used && (*q == 'd' || *q == 'i' || *q == 'u')) {
-      std::string spec(p, q);
-      spec.erase(std::remove_if(spec.begin(), spec.end(), [](char c) { return c == 'l' || c == 'h'; }),
-                 spec.end());
-      spec += "ld";
-      char buf[64];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      std::snprintf(buf, sizeof buf, spec.c_str(), value);
-#pragma GCC diagnostic pop
-      out += buf;
-      used = true;
-      p = q;
-    } else {
-      out.append(p, q + (*q ? 1 : 0));
-      p = *q ? q : q - 1;
-    }
-  }
-  return out;
-}
-
 void DrawOutlinedLine(int32_t x, int32_t y, const TextLine& line, uint32_t colour,
                       const Font* font) {
   static const int32_t offsets[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
@@ -242,15 +200,14 @@ int32_t ShowMessageBox(Window* parent, uint32_t type, const char* text,
   std::vector<BitmaskControl*> buttons;
   for (const BoxButton& s : specs) {
     std::unique_ptr<Picture> pic = LoadPictureFile(s.file);
-    if (!pic && s.id == MB_ID_FIRST) FatalExit(nullptr);
     const uint16_t* frames = nullptr;
     int32_t frameCount = 0;
     if (pic) {
       frameCount = static_cast<int32_t>(pic->pixels.size() / (BUTTON_SIZE * BUTTON_SIZE));
       if (frameCount > 0) frames = pic->pixels.data();
     }
-    // A missing picture other than the first gives a button with an empty
-    // face: it still answers clicks and keys.
+    // A missing picture gives a button with an empty face: it still answers
+    // clicks and keys, so the box can always be left.
     auto* button = new BitmaskControl(&dialog, s.id, s.left, top, BUTTON_SIZE, BUTTON_SIZE, 0,
                                       frames, frameCount);
     buttons.push_back(button);
@@ -335,7 +292,10 @@ void UpdateProgressBox(uint32_t done) {
   FillRect(bar.x, bar.y, filled, bar.height, static_cast<uint16_t>(g_colours.barDone));
   FillRect(bar.x + filled, bar.y, bar.width - filled, bar.height,
            static_cast<uint16_t>(g_colours.barRemaining));
-  std::string label = FormatNumber(ToolkitString(31006), percent);
+  // The text comes from the resource file: only its number conversion is used.
+  char text[256];
+  int length = FormatToolkitNumber(text, sizeof text, ToolkitString(31006), percent);
+  std::string label(text, static_cast<size_t>(length));
   if (const Font* font = ToolkitMainFont()) {
     int32_t lw = TextWidth(label.c_str(), font, -1);
     uint32_t colour = g_colours.text[g_progress.parity];

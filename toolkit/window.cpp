@@ -323,7 +323,12 @@ Window* GetActiveWindow() { return g_tk.active; }
 Window* GetRootWindow() { return g_tk.root; }
 
 void PushCapture(Window* w) {
-  if (!w || g_tk.captureTop == w) return;  // twice on top would loop the chain
+  if (!w) return;
+  // A window already on the stack is not pushed again: that would close the
+  // chain into a ring, and every walk of it would never end.
+  for (const Window* c = g_tk.captureTop; c; c = c->captureLink) {
+    if (c == w) return;
+  }
   w->captureLink = g_tk.captureTop;
   g_tk.captureTop = w;
 }
@@ -481,6 +486,62 @@ int SubtractRect(const WindowRect& a, const WindowRect& b, WindowRect out[4]) {
   return n;
 }
 
+// ---- number formats ----------------------------------------------------------------
+
+int FormatToolkitNumber(char* out, size_t size, const char* format, long value) {
+  if (!out || size == 0) return 0;
+  size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 < size) out[n++] = c;
+  };
+  bool used = false;
+  for (const char* p = format ? format : "%d"; *p; ++p) {
+    if (*p != '%') {
+      put(*p);
+      continue;
+    }
+    if (p[1] == '%') {
+      put('%');
+      ++p;
+      continue;
+    }
+    const char* q = p + 1;
+    while (*q && std::strchr("-+ #0", *q)) ++q;
+    const char* digits = q;
+    while (*q >= '0' && *q <= '9') ++q;
+    const char* sizeMods = q;
+    while (*q == 'l' || *q == 'h') ++q;
+    // A width of more than three digits is no number format of ours.
+    if (!used && sizeMods - digits <= 3 && (*q == 'd' || *q == 'i' || *q == 'u')) {
+      char spec[16];
+      size_t len = static_cast<size_t>(sizeMods - p);
+      if (len > sizeof spec - 3) len = sizeof spec - 3;
+      std::memcpy(spec, p, len);
+      spec[len] = 'l';
+      spec[len + 1] = *q == 'u' ? 'u' : 'd';
+      spec[len + 2] = 0;
+      char buf[1024] = {};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      int r = *q == 'u' ? std::snprintf(buf, sizeof buf, spec, static_cast<unsigned long>(value))
+                        : std::snprintf(buf, sizeof buf, spec, value);
+#pragma GCC diagnostic pop
+      if (r > 0) {
+        for (const char* c = buf; *c; ++c) put(*c);
+      }
+      used = true;
+      p = q;
+    } else {
+      // Not ours: shown as it stands.
+      const char* end = *q ? q + 1 : q;
+      for (const char* c = p; c < end; ++c) put(*c);
+      p = end - 1;
+    }
+  }
+  out[n] = 0;
+  return static_cast<int>(n);
+}
+
 // ---- drawing helpers -------------------------------------------------------------
 
 int ShadeRect(int32_t x, int32_t y, int32_t width, int32_t height, const uint16_t* source) {
@@ -623,7 +684,8 @@ bool LoadToolkitStrings(const char* resourceFile) {
 const char* ToolkitString(int32_t id) {
   auto it = g_stringOverrides.find(id);
   if (it != g_stringOverrides.end()) return it->second.c_str();
-  return FindString(g_strings, id);
+  // The application may hand over the table it loaded itself at start-up.
+  return FindString(g_tk.strings ? *g_tk.strings : g_strings, id);
 }
 
 void SetToolkitStringOverride(int32_t id, const char* text) {

@@ -228,7 +228,7 @@ struct Font;  // graphics/font.h
 
 struct TextLine {
   const char* start = nullptr;
-  int16_t length = 0;  // bytes, '~' marks included
+  int16_t length = 0;  // characters as DrawText counts them: '~' marks not included
 };
 
 // Breaks text into at most maxLines lines of at most maxWidth pixels. A '~'
@@ -242,6 +242,13 @@ int32_t CaptionWidth(const char* text, int32_t length, const Font* font);
 // hotColour); (x, y) is the line's top-left corner.
 void DrawCaption(int32_t x, int32_t y, const char* text, int32_t length, uint32_t colour,
                  uint32_t hotColour, const Font* font);
+
+// Formats one number into out (always terminated, cut to size): the format's
+// first integer conversion (d, i or u, with flags, a width and l/h) takes the
+// value and "%%" gives a percent sign; anything else is copied as it stands,
+// so a format from a resource file can never read an argument that is not
+// there. A null format is "%d". Returns the length written.
+int FormatToolkitNumber(char* out, size_t size, const char* format, long value);
 
 // Loads "CHAR%d%d" (both numbers doubled when the main font is 16 rows high)
 // as the small toolkit font.
@@ -294,6 +301,8 @@ struct ToolkitState {
   FramePainter framePainter = nullptr;
   PlacementHook placement = nullptr;
 
+  // The toolkit's string table: the one LoadToolkitStrings loaded, or one the
+  // application loaded and keeps alive (set it here at start-up).
   StringTable* strings = nullptr;
 };
 ToolkitState& ToolkitGlobals();

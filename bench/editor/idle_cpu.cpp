@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   long events = 0, timers = 0, moves = 0;
   auto wallStart = std::chrono::steady_clock::now();
   double cpuStart = CpuSeconds();
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() < seconds) {
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() <
+         seconds) {
     void* target;
     uint32_t message;
     int32_t x, y;
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   double cpu = CpuSeconds() - cpuStart;
-  std::printf("idle_cpu: %.1f s, %ld events (%.0f timer/s, %.0f mouse reports/s), %.2f %% of one core\n",
-              wall, events, timers / wall, moves / wall, 100.0 * cpu / wall);
+  std::printf(
+      "idle_cpu: %.1f s, %ld events (%.0f timer/s, %.0f mouse reports/s), %.2f %% of one core\n",
+      wall, events, timers / wall, moves / wall, 100.0 * cpu / wall);
   RemoveTimer(&timer);
   ResetDisplayState();
   PlatShutdown();

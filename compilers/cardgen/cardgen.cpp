@@ -83,7 +83,8 @@ void CardCompiler::Field(SupportCard& c, ParseState& st, char* text) {
     default:
       break;  // fields past the last carry nothing
   }
-  ++st.field;
+  // Held past the last field, so that an endless card cannot overflow it.
+  if (st.field <= 17) ++st.field;
 }
 
 void CardCompiler::Line(char* text, ParseState& st) {

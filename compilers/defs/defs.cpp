@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,9 +296,10 @@ static bool Preprocess(char* line, size_t n) {
   if (!slash && !gDefs.slashValues) return false;
   if (char* c = std::strstr(line, "//")) *c = 0;
   while (char* s = std::strstr(line, "/*")) {
-    // The comment closes at the first "*/" after its opening, so "/*/" does not
-    // close itself and a stray "*/" before it is plain text.
-    char* e = std::strstr(s + 2, "*/");
+    // The comment closes at the first "*/" of the line, which may share the
+    // opening's "*" ("/*/" closes itself, as it always did). A stray "*/" before
+    // the opening closes nothing and stays plain text.
+    char* e = std::strstr(s + 1, "*/");
     if (!e) {
       *s = 0;
       return true;
@@ -378,19 +378,12 @@ bool DefsDefine(const char* line) {
 
 // ---- files ---------------------------------------------------------------------
 
-// A definition text: mapped when it comes from the disk (the texts can be
-// large and are only read), held in memory when a test supplies it.
+// A definition text, read whole into memory. It is read rather than mapped: a
+// mapped file that another program truncates meanwhile would kill the process
+// on the next access.
 struct FileText {
   std::string owned;
-  const char* map = nullptr;
-  size_t mapSize = 0;
-  FileText() = default;
-  FileText(const FileText&) = delete;
-  FileText& operator=(const FileText&) = delete;
-  ~FileText() {
-    if (map) munmap(const_cast<char*>(map), mapSize);
-  }
-  std::string_view view() const { return map ? std::string_view(map, mapSize) : owned; }
+  std::string_view view() const { return owned; }
 };
 
 static std::string FileKey(const struct stat& st) {
@@ -408,22 +401,19 @@ static bool ReadRegular(const std::string& path, FileText& text, std::string& ke
     return false;
   }
   key = FileKey(st);
-  if (st.st_size > 0) {
-    void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m != MAP_FAILED) {
-      text.map = static_cast<const char*>(m);
-      text.mapSize = static_cast<size_t>(st.st_size);
-      ::close(fd);
-      return true;
-    }
-  }
   text.owned.clear();
   try {
+    // The size is only a hint: the file may change while it is read.
+    if (st.st_size > 0) text.owned.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
       ssize_t got = ::read(fd, buf, sizeof buf);
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
+      if (got < 0) {
+        ::close(fd);
+        return false;
+      }
+      if (got == 0) break;
       text.owned.append(buf, static_cast<size_t>(got));
     }
   } catch (const std::bad_alloc&) {
@@ -577,9 +567,12 @@ static void ReadText(const std::string& name, std::string_view text, DefsCompile
       std::memmove(work, e + 2, wl + 1);
       inComment = false;
     }
-    // The text before an unterminated "/*" still counts; only what follows it
-    // is comment.
-    if (Preprocess(work, wl)) inComment = true;
+    // A line that opens a comment it does not close ends there: the text
+    // before the "/*" is dropped with it, as the texts have always been read.
+    if (Preprocess(work, wl)) {
+      inComment = true;
+      continue;
+    }
     if (std::strncmp(work, "#include", 8) == 0) {
       Include(work, c, depth);
     } else if (std::strncmp(work, "#define", 7) == 0) {
@@ -641,8 +634,6 @@ static int CannotOpen(const std::string& name, const char* usage) {
 }
 
 static bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -667,11 +658,13 @@ int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
   std::string inKey;
   if (!OpenDisk(inName, text, inKey)) return CannotOpen(inName, usage);
   const std::string outName = DefsOutputName(argc, argv);
-  // The output is truncated only when it is written, and never when it is the
-  // input itself: the definition text must survive a slip of the command line.
+  // An existing output is replaced as soon as it is opened, but never when it
+  // is the input itself: the definition text must survive a slip of the
+  // command line such as "troopgen units.dat".
   int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && FileKey(st) == inKey) {
+  if (fd >= 0 && (fstat(fd, &st) != 0 || FileKey(st) == inKey ||
+                  (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0))) {
     ::close(fd);
     fd = -1;
   }

@@ -142,7 +142,9 @@ void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
       }
       break;  // fields past the footprint carry nothing
   }
-  ++st.field;
+  // Past the last field the number only has to stay "not complete"; holding it
+  // there keeps an endless record from overflowing it.
+  if (st.field <= 43) ++st.field;
   if (st.field == 18 && !(u.flags & UNIT_FLAG_EXTRA)) {
     u.f18 = 0;
     st.field = 19;

@@ -28,7 +28,8 @@ std::string Riff(const std::string& chunks) {
   return s + "WAVE" + chunks;
 }
 
-const std::string kFmt = Chunk("fmt ", std::string("\1\0\1\0\x11\x2b\0\0\x11\x2b\0\0\1\0\x08\0", 16));
+const std::string kFmt =
+    Chunk("fmt ", std::string("\1\0\1\0\x11\x2b\0\0\x11\x2b\0\0\1\0\x08\0", 16));
 
 }  // namespace
 
@@ -44,8 +45,10 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   std::string sound(300, '\x80');
   for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>(128 + (i % 40) - 20);
   seeds.push_back(Riff(kFmt + Chunk("data", sound)));
-  seeds.push_back(Riff(kFmt + Chunk("LIST", "INFOISFT\3\0\0\0ab") + Chunk("data", sound.substr(0, 77))));
-  seeds.push_back(Riff(Chunk("fmt ", std::string(40, '\2')) + Chunk("fact", "abcd") + Chunk("data", sound)));
+  seeds.push_back(
+      Riff(kFmt + Chunk("LIST", "INFOISFT\3\0\0\0ab") + Chunk("data", sound.substr(0, 77))));
+  seeds.push_back(
+      Riff(Chunk("fmt ", std::string(40, '\2')) + Chunk("fact", "abcd") + Chunk("data", sound)));
   // Near misses: lying lengths, a short format chunk, no data chunk.
   seeds.push_back(Riff(kFmt + Chunk("data", sound, 0x7FFFFFFF)));
   seeds.push_back(Riff(kFmt + Chunk("LIST", "abc", 0xFFFFFFFE) + Chunk("data", sound)));

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   volatile uint32_t sum = 0;
   for (int code = 0; code < 512; ++code) {
     if (const uint16_t* p = TileSourcePixels(&slot, code)) {
-      int tile = code & 0x7F;
-      int n = tile < TILE_SHAPE_COUNT ? kTileShapes[tile].pixelCount : TILE_PIXELS;
+      int n = code < TILE_SHAPE_COUNT ? kTileShapes[code].pixelCount : TILE_PIXELS;
+      const uint16_t* end = slot.pixels + static_cast<size_t>(slot.count) * TILE_PIXELS;
+      if (p < slot.pixels || p + n > end) __builtin_trap();
       sum = sum + p[0] + p[n - 1];
     }
     sum = sum + TileColour(&slot, code) + TileAttribute(&slot, code);

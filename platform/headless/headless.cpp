@@ -296,26 +296,26 @@ struct KeyName {
   bool extended;
 };
 constexpr KeyName kKeyNames[] = {
-    {"esc", 0x01, false},       {"escape", 0x01, false},    {"minus", 0x0C, false},
-    {"equals", 0x0D, false},    {"backspace", 0x0E, false}, {"tab", 0x0F, false},
-    {"enter", 0x1C, false},     {"return", 0x1C, false},    {"lctrl", 0x1D, false},
-    {"ctrl", 0x1D, false},      {"rctrl", 0x1D, true},      {"lshift", 0x2A, false},
-    {"shift", 0x2A, false},     {"rshift", 0x36, false},    {"lalt", 0x38, false},
-    {"alt", 0x38, false},       {"ralt", 0x38, true},       {"space", 0x39, false},
-    {"capslock", 0x3A, false},  {"f1", 0x3B, false},        {"f2", 0x3C, false},
-    {"f3", 0x3D, false},        {"f4", 0x3E, false},        {"f5", 0x3F, false},
-    {"f6", 0x40, false},        {"f7", 0x41, false},        {"f8", 0x42, false},
-    {"f9", 0x43, false},        {"f10", 0x44, false},       {"f11", 0x57, false},
-    {"f12", 0x58, false},       {"numlock", 0x45, false},   {"scrolllock", 0x46, false},
-    {"kp7", 0x47, false},       {"kp8", 0x48, false},       {"kp9", 0x49, false},
-    {"kpminus", 0x4A, false},   {"kp4", 0x4B, false},       {"kp5", 0x4C, false},
-    {"kp6", 0x4D, false},       {"kpplus", 0x4E, false},    {"kp1", 0x4F, false},
-    {"kp2", 0x50, false},       {"kp3", 0x51, false},       {"kp0", 0x52, false},
-    {"kpperiod", 0x53, false},  {"kpmultiply", 0x37, false}, {"kpdivide", 0x35, true},
-    {"kpenter", 0x1C, true},    {"home", 0x47, true},       {"up", 0x48, true},
-    {"pageup", 0x49, true},     {"left", 0x4B, true},       {"right", 0x4D, true},
-    {"end", 0x4F, true},        {"down", 0x50, true},       {"pagedown", 0x51, true},
-    {"insert", 0x52, true},     {"delete", 0x53, true},
+    {"esc", 0x01, false},      {"escape", 0x01, false},     {"minus", 0x0C, false},
+    {"equals", 0x0D, false},   {"backspace", 0x0E, false},  {"tab", 0x0F, false},
+    {"enter", 0x1C, false},    {"return", 0x1C, false},     {"lctrl", 0x1D, false},
+    {"ctrl", 0x1D, false},     {"rctrl", 0x1D, true},       {"lshift", 0x2A, false},
+    {"shift", 0x2A, false},    {"rshift", 0x36, false},     {"lalt", 0x38, false},
+    {"alt", 0x38, false},      {"ralt", 0x38, true},        {"space", 0x39, false},
+    {"capslock", 0x3A, false}, {"f1", 0x3B, false},         {"f2", 0x3C, false},
+    {"f3", 0x3D, false},       {"f4", 0x3E, false},         {"f5", 0x3F, false},
+    {"f6", 0x40, false},       {"f7", 0x41, false},         {"f8", 0x42, false},
+    {"f9", 0x43, false},       {"f10", 0x44, false},        {"f11", 0x57, false},
+    {"f12", 0x58, false},      {"numlock", 0x45, false},    {"scrolllock", 0x46, false},
+    {"kp7", 0x47, false},      {"kp8", 0x48, false},        {"kp9", 0x49, false},
+    {"kpminus", 0x4A, false},  {"kp4", 0x4B, false},        {"kp5", 0x4C, false},
+    {"kp6", 0x4D, false},      {"kpplus", 0x4E, false},     {"kp1", 0x4F, false},
+    {"kp2", 0x50, false},      {"kp3", 0x51, false},        {"kp0", 0x52, false},
+    {"kpperiod", 0x53, false}, {"kpmultiply", 0x37, false}, {"kpdivide", 0x35, true},
+    {"kpenter", 0x1C, true},   {"home", 0x47, true},        {"up", 0x48, true},
+    {"pageup", 0x49, true},    {"left", 0x4B, true},        {"right", 0x4D, true},
+    {"end", 0x4F, true},       {"down", 0x50, true},        {"pagedown", 0x51, true},
+    {"insert", 0x52, true},    {"delete", 0x53, true},
 };
 
 // US layout of set 1, for "type" and single-character key names.
@@ -383,7 +383,8 @@ bool ParseKey(std::vector<std::string>& words, size_t* i, int* scan, bool* exten
     }
   }
   bool shift;
-  if (w.size() == 1 && CharKey(static_cast<char>(std::tolower(static_cast<unsigned char>(w[0]))), scan, &shift))
+  if (w.size() == 1 &&
+      CharKey(static_cast<char>(std::tolower(static_cast<unsigned char>(w[0]))), scan, &shift))
     return true;
   return false;
 }
@@ -406,10 +407,14 @@ PlatMessage MouseMessage(uint32_t message, int x, int y) {
 bool ParseButton(const std::vector<std::string>& words, size_t i, int* button) {
   *button = 0;
   if (i >= words.size()) return true;
-  if (words[i] == "left") *button = 0;
-  else if (words[i] == "right") *button = 1;
-  else if (words[i] == "middle") *button = 2;
-  else return false;
+  if (words[i] == "left")
+    *button = 0;
+  else if (words[i] == "right")
+    *button = 1;
+  else if (words[i] == "middle")
+    *button = 2;
+  else
+    return false;
   return i + 1 == words.size();
 }
 
@@ -426,7 +431,8 @@ bool ParseLine(const std::string& line, uint32_t* lastTime, std::vector<ScriptEv
     *why = "a line starts with \"at MS\" or \"after MS\"";
     return false;
   }
-  uint32_t time = words[0] == "at" ? static_cast<uint32_t>(t) : *lastTime + static_cast<uint32_t>(t);
+  uint32_t time =
+      words[0] == "at" ? static_cast<uint32_t>(t) : *lastTime + static_cast<uint32_t>(t);
   *lastTime = time;
   const std::string& what = words[2];
   auto add = [&](const PlatMessage& m) { out->push_back(ScriptEvent{time, m, false, {}}); };
@@ -473,7 +479,8 @@ bool ParseLine(const std::string& line, uint32_t* lastTime, std::vector<ScriptEv
     size_t first = text.find_first_not_of(" \t");
     text = first == std::string::npos ? "" : text.substr(first);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
     for (char c : text) {
       int scan;
       bool shift;
@@ -591,9 +598,7 @@ PlatBackend* PlatMakeHeadless() {
   return new HeadlessBackend;
 }
 
-void HeadlessReset() {
-  DefaultState();
-}
+void HeadlessReset() { DefaultState(); }
 
 void HeadlessSetPixelMasks(uint32_t red, uint32_t green, uint32_t blue) {
   h.redMask = red;
@@ -609,9 +614,7 @@ uint16_t HeadlessPixel(int x, int y) {
 std::vector<HeadlessRect> HeadlessTakeChanges() { return std::exchange(h.changes, {}); }
 
 uint32_t HeadlessClock() { return h.clock; }
-void HeadlessSetClock(uint32_t ms) {
-  h.clock = ms;
-}
+void HeadlessSetClock(uint32_t ms) { h.clock = ms; }
 void HeadlessAdvanceClock(uint32_t ms) { h.clock += ms; }
 uint64_t HeadlessSleptMs() { return h.slept; }
 

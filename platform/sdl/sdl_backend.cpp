@@ -66,6 +66,7 @@ class SdlBackend final : public PlatBackend {
       return false;
     }
     SDL_ShowCursor(SDL_DISABLE);  // the editor draws its own pointer
+    SDL_StopTextInput();          // characters come from the key tables, not from an input method
     SDL_SetWindowMinimumSize(window_, 320, 240);
     PlatMessage m;
     m.message = PM_SIZE;
@@ -108,9 +109,7 @@ class SdlBackend final : public PlatBackend {
 
   void Present() override { Present(true); }
 
-  std::vector<PlatDisplayMode> DisplayModes() override {
-    return {{320, 200, 16}, {640, 480, 16}};
-  }
+  std::vector<PlatDisplayMode> DisplayModes() override { return {{320, 200, 16}, {640, 480, 16}}; }
   bool SetDisplayMode(int width, int height, int bits) override {
     if (!window_ || bits != 16 || width <= 0 || height <= 0 || width > 4096 || height > 4096)
       return false;
@@ -152,7 +151,8 @@ class SdlBackend final : public PlatBackend {
       lastPump_ = now;
     }
     SDL_Event e;
-    while (pending_.empty() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    while (pending_.empty() &&
+           SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
       Translate(e);
     if (pending_.empty()) return false;
     *out = pending_.front();
@@ -265,8 +265,9 @@ class SdlBackend final : public PlatBackend {
  private:
   bool MakeScreen(int width, int height) {
     wide_ = !EnvIs("GRIDSMITH_PIXELS", "555");
-    SDL_Texture* t = SDL_CreateTexture(renderer_, wide_ ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
-                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, wide_ ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+                          SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!t) return false;
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = t;
@@ -374,14 +375,17 @@ class SdlBackend final : public PlatBackend {
         return;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                       : -1;
         if (b < 0) return;
         static const uint32_t downs[] = {PM_LBUTTONDOWN, PM_RBUTTONDOWN, PM_MBUTTONDOWN};
         static const uint32_t ups[] = {PM_LBUTTONUP, PM_RBUTTONUP, PM_MBUTTONUP};
         static const uint32_t dbls[] = {PM_LBUTTONDBLCLK, PM_RBUTTONDBLCLK, PM_MBUTTONDBLCLK};
-        uint32_t msg = e.type == SDL_MOUSEBUTTONUP ? ups[b]
-                       : (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? dbls[b] : downs[b];
+        uint32_t msg = e.type == SDL_MOUSEBUTTONUP                          ? ups[b]
+                       : (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? dbls[b]
+                                                                            : downs[b];
         Mouse(msg, e.button.x, e.button.y);
         return;
       }
@@ -483,7 +487,6 @@ class SdlBackend final : public PlatBackend {
 
 PlatBackend* PlatMakeSdl() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "cannot open the display: %s\n", SDL_GetError());
     return nullptr;

@@ -125,14 +125,19 @@ TEST(Comments, LineAndBlockComments) {
   } cases[] = {
       {"a // b\n", {"a "}},
       {"a /* b */ c /* d */e\n", {"a  c e"}},
-      {"x /* start\nmiddle\nend */ y\nz\n", {"x ", "y", "z"}},
-      {"/*/ still */z\n", {"z"}},
+      // A line that opens a comment without closing it is dropped whole.
+      {"x /* start\nmiddle\nend */ y\nz\n", {"y", "z"}},
+      {"#define K 1 /* open\n*/K\n", {"K"}},
+      {"{1.2. /* open\n*/3.}\n", {"3.}"}},
+      // "/*/" closes itself; a "*/" before the "/*" is plain text.
+      {"/*/ still */z\n", {" still */z"}},
       {"a */ b /* c */ d\n", {"a */ b  d"}},
-      {"/* a // b */ c\nd */ e\n", {"", "e"}},
+      {"x */ /*/ y */ z\n", {"x */  y */ z"}},
+      {"/* a // b */ c\nd */ e\n", {"e"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.text).lines, c.lines) << c.text;
   // A define after a comment's end on the same line still counts.
-  EXPECT_EQ(Read("/*\n*/ #define Q 4\nQ\n").lines, (Lines{"", "4"}));
+  EXPECT_EQ(Read("/*\n*/ #define Q 4\nQ\n").lines, Lines{"4"});
 }
 
 TEST(LineReader, LongLinesNulBytesAndLineEnds) {
@@ -158,8 +163,7 @@ TEST(Includes, DefinitionsLiveOnAndLinesCountPerFile) {
       {"deeper.txt", "#include 'inc.txt' \"other\"\n"},
   };
   Seen r = Read("one\n#include \"inc.txt\" // comment\n#define\nQ\n#include 'deeper.txt'\n", files);
-  // The text before an unterminated comment still reaches the parser (empty here).
-  EXPECT_EQ(r.lines, (Lines{"one", "", "", "7", "", ""}));
+  EXPECT_EQ(r.lines, (Lines{"one", "", "7", ""}));
   EXPECT_EQ(r.out,
             "ERROR: (inc.txt:4) Bad Syntax: #define\n\n"
             "ERROR: (in.txt:3) Bad Syntax: #define\n\n"
@@ -167,7 +171,7 @@ TEST(Includes, DefinitionsLiveOnAndLinesCountPerFile) {
             "ERROR: (inc.txt:4) Bad Syntax: #define\n\n");
   // The included file's open comment does not swallow the includer's lines.
   Seen comment = Read("#include \"c.txt\"\nafter\n", {{"c.txt", "/* never closed\n"}});
-  EXPECT_EQ(comment.lines, (Lines{"", "after"}));
+  EXPECT_EQ(comment.lines, Lines{"after"});
 }
 
 TEST(Includes, Failures) {

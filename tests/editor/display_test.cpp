@@ -99,12 +99,14 @@ class CursorTest : public PlatFixture {
     ASSERT_TRUE(InitMouseCursor(8192));
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
-        picture[y * 32 + x] = (x == 3 || y == 5) ? gDisplay.flagBit
-                                                 : static_cast<uint16_t>(0x4000 + y * 64 + x) & ~0x0020;
+        picture[y * 32 + x] = (x == 3 || y == 5)
+                                  ? gDisplay.flagBit
+                                  : static_cast<uint16_t>(0x4000 + y * 64 + x) & ~0x0020;
     SetMouseImage(picture, 32, 32, 0, 0);
     background.resize(kW * kH);
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) background[y * kW + x] = static_cast<uint16_t>((x * 7 + y * 131) & 0x3FFF);
+      for (int x = 0; x < kW; ++x)
+        background[y * kW + x] = static_cast<uint16_t>((x * 7 + y * 131) & 0x3FFF);
     PaintBackground(0, 0, kW, kH);
   }
 
@@ -129,8 +131,8 @@ class CursorTest : public PlatFixture {
           if (!(p & gDisplay.flagBit)) want = p;
         }
         if (s.pixels[y * kW + x] != want) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << s.pixels[y * kW + x] << ", want "
-                        << want;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << s.pixels[y * kW + x]
+                        << ", want " << want;
           ++bad;
         }
       }
@@ -260,7 +262,8 @@ TEST_F(CursorTest, ExclusionsKeepTheCursorOverNewDrawing) {
     ExpectScreen(true, "moved away: nothing stale left behind");
     // Restore the background for the next case.
     for (int y = c.exY; y < c.exY + 20; ++y)
-      for (int x = c.exX; x < c.exX + 40; ++x) background[y * kW + x] = static_cast<uint16_t>((x * 7 + y * 131) & 0x3FFF);
+      for (int x = c.exX; x < c.exX + 40; ++x)
+        background[y * kW + x] = static_cast<uint16_t>((x * 7 + y * 131) & 0x3FFF);
   }
 }
 

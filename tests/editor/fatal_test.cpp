@@ -122,16 +122,69 @@ TEST_F(Fatal, EleventhHandlerIsRefused) {
 }
 
 // A handler that fails fatally itself must not loop: the handlers after it
-// still run once and the process still ends.
+// still run once, the process still ends, and the message shown is the one
+// that says why the program ends.
 TEST_F(Fatal, FailingHandlerDoesNotRunTwice) {
   hMain = &window;
   AddExitHandler(First);
   AddExitHandler(FailingHandler);
   AddExitHandler(Second);
   Ended e = Catch([] { FatalExit("outer"); });
-  EXPECT_EQ(e.text, "inner 2");
+  EXPECT_EQ(e.text, "outer");
+  EXPECT_FALSE(e.aborted);
   EXPECT_EQ(events, (std::vector<std::string>{"cursor", "first", "failing", "second",
-                                               "box Exiting: inner 2", "end"}));
+                                               "box Exiting: outer", "end"}));
+
+  // The quiet way out has no message of its own: the handler's is shown.
+  ResetFatalState();
+  events.clear();
+  hMain = &window;
+  AddExitHandler(FailingHandler);
+  e = Catch([] { FatalExit(nullptr); });
+  EXPECT_EQ(e.text, "inner 2");
+  EXPECT_EQ(events, (std::vector<std::string>{"cursor", "failing", "box Exiting: inner 2", "end"}));
+}
+
+void AssertingHandler() {
+  events.push_back("asserting");
+  GS_ASSERT(events.empty(), "display");
+}
+void FailingAfterAssert() {
+  events.push_back("failing");
+  FatalExit("inner");
+}
+
+TEST_F(Fatal, NestedFailuresShowOneBoxAndAbortAfterAnAssertion) {
+  hMain = &window;
+  AddExitHandler(FailingAfterAssert);
+  Ended e = Catch([] { AssertFailed("Assert failure from expression %s in %s on line %d.", "x", "cel", 9); });
+  EXPECT_EQ(e.text, "Assert failure from expression x in cel on line 9.");
+  EXPECT_TRUE(e.aborted);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "box Exiting: Assert failure from expression x in cel on line 9.", "failing",
+                        "end"}));
+
+  ResetFatalState();
+  events.clear();
+  hMain = &window;
+  AddExitHandler(AssertingHandler);
+  AddExitHandler(Second);
+  e = Catch([] { FatalExit("outer"); });
+  EXPECT_EQ(e.text, "outer");
+  EXPECT_TRUE(e.aborted);
+  EXPECT_EQ(events, (std::vector<std::string>{"cursor", "asserting", "box Exiting: outer", "second",
+                                               "end"}));
+}
+
+// A test's end action leaves the path by throwing; the next failure is a
+// failure of its own, with its own text, cursor reset and box.
+TEST_F(Fatal, EachFailureAfterAnEndActionStartsAfresh) {
+  hMain = &window;
+  Catch([] { FatalExit("first %d", 1); });
+  events.clear();
+  Ended e = Catch([] { FatalExit("second %d", 2); });
+  EXPECT_EQ(e.text, "second 2");
+  EXPECT_EQ(events, (std::vector<std::string>{"cursor", "box Exiting: second 2", "end"}));
 }
 
 // The real ending, in a child process.

@@ -23,7 +23,9 @@ struct FatalThrown {
   bool aborted = false;
 };
 
-inline void ThrowOnFatal(const FatalEnd& end) { throw FatalThrown{end.text ? end.text : "", end.aborted}; }
+inline void ThrowOnFatal(const FatalEnd& end) {
+  throw FatalThrown{end.text ? end.text : "", end.aborted};
+}
 inline void NoFatalBox(const char*, const char*) {}
 
 // A font with no glyphs: enough for the display, which only measures it.

@@ -52,11 +52,12 @@ TEST(WavTest, ParsingTakesTheDataChunkAndRefusesDamage) {
       {"plain", Riff(Fmt(1, 11025, 8) + Chunk("data", kSamples)), true},
       {"16-bit stereo is played as it is", Riff(Fmt(2, 44100, 16) + Chunk("data", kSamples)), true},
       {"LIST and an odd chunk before the data",
-       Riff(Fmt(1, 11025, 8) + Chunk("LIST", "INFOabc") + Chunk("junk", "x") + Chunk("data", kSamples)),
+       Riff(Fmt(1, 11025, 8) + Chunk("LIST", "INFOabc") + Chunk("junk", "x") +
+            Chunk("data", kSamples)),
        true},
       {"no format chunk at all", Riff(Chunk("data", kSamples)), true},
-      {"format chunk of 13 bytes", Riff(Chunk("fmt ", std::string(13, '\1')) + Chunk("data", kSamples)),
-       false},
+      {"format chunk of 13 bytes",
+       Riff(Chunk("fmt ", std::string(13, '\1')) + Chunk("data", kSamples)), false},
       {"not RIFF", "RIFX" + Riff(Fmt(1, 11025, 8) + Chunk("data", kSamples)).substr(4), false},
       {"not WAVE", Riff(Fmt(1, 11025, 8) + Chunk("data", kSamples)).replace(8, 4, "AVI "), false},
       {"no data chunk", Riff(Fmt(1, 11025, 8) + Chunk("LIST", "INFO")), false},
@@ -88,7 +89,8 @@ class SoundTest : public PlatFixture {
     PlatFixture::SetUp();
     gEventQueue = CreateEventQueue();
     dir = ::testing::TempDir();
-    click = Write("click_test.wav", Riff(Fmt(1, 11025, 8) + Chunk("data", std::string(1103, '\x90'))));
+    click =
+        Write("click_test.wav", Riff(Fmt(1, 11025, 8) + Chunk("data", std::string(1103, '\x90'))));
     broken = Write("broken_test.wav", "RIFF\x10\0\0\0WAVEfmt ");
   }
   std::string Write(const char* name, const std::string& bytes) {

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,7 +30,7 @@ std::string Drain(int fd) {
 }  // namespace
 
 RunResult RunIn(const std::string& dir, const std::string& program,
-                const std::vector<std::string>& args) {
+                const std::vector<std::string>& args, long fileSizeLimit) {
   // Standard error goes to a file so that neither pipe can fill and stall.
   char errName[] = "/tmp/gs-run-err-XXXXXX";
   int errFd = ::mkstemp(errName);
@@ -41,6 +43,12 @@ RunResult RunIn(const std::string& dir, const std::string& program,
     ::close(out[0]);
     ::close(out[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    if (fileSizeLimit >= 0) {
+      // A write past the limit then fails with EFBIG instead of a signal.
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(122);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -12,8 +12,10 @@ struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
 };
 
+// fileSizeLimit, when not negative, caps the size of any file the program
+// writes (its writes beyond fail), to show how it meets a full disk.
 RunResult RunIn(const std::string& dir, const std::string& program,
-                const std::vector<std::string>& args);
+                const std::vector<std::string>& args, long fileSizeLimit = -1);
 
 class ScratchDir {
  public:

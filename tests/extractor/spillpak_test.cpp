@@ -184,15 +184,15 @@ TEST(Spillpak, TruncatedArchivesAreReportedNotSilent) {
   std::vector<uint8_t> whole = MukBuildArchive({{"A.BIN", Bytes("aaaa")}, {"B.BIN", big}, {"C.BIN", Bytes("c")}});
   size_t dataAt = MUK_HEADER_SIZE + 3 * MUK_ENTRY_SIZE;
   {
-    // Cut inside B's second chunk: what is there is written, one error for
-    // the member, and C finds nothing either.
+    // Cut inside B's second chunk: what is there is written, the second
+    // chunk and the remainder each fail, and C finds nothing either.
     ScratchDir d;
     d.put("DATA.MUK", std::vector<uint8_t>(whole.begin(), whole.begin() + dataAt + 4 + 600000));
     RunResult r = Spill(d, {"DATA"});
+    const std::string reading = "ERROR: Reading from DATA.MUK\n\r";
     EXPECT_EQ(r.out, "File Count = 3\n\r" + Extracting("A.BIN", 4) + Extracting("B.BIN", 1100000) +
-                         "ERROR: Reading from DATA.MUK\n\r" + Extracting("C.BIN", 1) +
-                         "ERROR: Reading from DATA.MUK\n\r" + Finished(2));
-    EXPECT_EQ(r.status, 2);
+                         reading + reading + Extracting("C.BIN", 1) + reading + Finished(3));
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(d.read("B.BIN"), Text(std::vector<uint8_t>(big.begin(), big.begin() + 600000)));
     EXPECT_EQ(d.read("DATA.LST"), "A.BIN\nB.BIN\nC.BIN\n");
   }
@@ -213,6 +213,22 @@ TEST(Spillpak, TruncatedArchivesAreReportedNotSilent) {
     EXPECT_EQ(r.out, "ERROR: Reading from DATA.MUK\n\rFile Count = 0\n\r" + Finished(1));
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// A full disk: each chunk whose write fails is reported (no line end) and
+// counted, and copying goes on with the next chunk and the next member.
+TEST(Spillpak, FailedWritesAreCountedPerChunk) {
+  ScratchDir d;
+  std::vector<uint8_t> big = Pattern(1200000, 5);
+  d.put("DATA.MUK", MukBuildArchive({{"A.BIN", Bytes("aaa")}, {"B.BIN", big}, {"C.BIN", Bytes("ccc")}}));
+  RunResult r = RunIn(d.root(), SPILLPAK_EXE, {"DATA"}, 600000);
+  const std::string writing = "ERROR: writing data to B.BIN";
+  EXPECT_EQ(r.out, "File Count = 3\n\r" + Extracting("A.BIN", 3) + Extracting("B.BIN", 1200000) +
+                       writing + writing + Extracting("C.BIN", 3) + Finished(2));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(d.read("B.BIN"), Text(std::vector<uint8_t>(big.begin(), big.begin() + 600000)));
+  EXPECT_EQ(d.read("C.BIN"), "ccc");
+  EXPECT_EQ(d.read("DATA.LST"), "A.BIN\nB.BIN\nC.BIN\n");
 }
 
 // The exit status is the error count, but never one that reads as success

@@ -387,6 +387,11 @@ TEST_F(Gfx, LinesStepAndClipExactly) {
     DrawLine(-50, -50, 60, 60, 5);
     EXPECT_EQ(c.count(5), 10);
     EXPECT_TRUE(c.guardIntact());
+    // Ends as far out as coordinates go still clip exactly.
+    DrawLine(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 6);
+    EXPECT_EQ(c.count(6), 10);
+    for (auto [x, y] : Lit(c, 6)) EXPECT_EQ(x, y);
+    EXPECT_TRUE(c.guardIntact());
   }
 }
 

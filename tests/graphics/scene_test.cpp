@@ -127,6 +127,33 @@ TEST_F(SceneTest, ComposingARectInsideAnIntervalSplitsIt) {
     }
 }
 
+TEST_F(SceneTest, ScreenRectsCoverEveryColumnAtDoubleSize) {
+  // At zoom 8 a scene pixel covers two screen columns: a rectangle starting or
+  // ending on the second one must still reach its first and last column.
+  SetSceneZoom(8);
+  FillBuffer(0x1234, 0);
+  struct Case {
+    int x, width;
+  } cases[] = {{3, 3}, {1, 1}, {0, 5}, {6, 2}, {9, 4}};
+  for (const Case& c : cases) {
+    for (int how = 0; how < 3; ++how) {
+      std::fill(screen.begin(), screen.end(), 0xBEEF);
+      if (how == 0) {
+        MarkSceneRectDirty(c.x, 3, c.width, 1);
+        ComposeDirtyIntervals();
+      } else if (how == 1) {
+        RenderSceneRect(c.x, 3, c.width, 1);
+      } else {
+        AddDirtyInterval(0, 30, 3);
+        ComposeDirtyInRect(c.x, 3, c.width, 1);
+        ClearDirtyIntervals();
+      }
+      for (int x = c.x; x < c.x + c.width; ++x)
+        EXPECT_EQ(At(x, 3), 0x1234) << "at " << x << " rect " << c.x << "+" << c.width << " way " << how;
+    }
+  }
+}
+
 TEST_F(SceneTest, CelsAreDrawnWithTheirDepthRule) {
   // One run of 8 pixels on row 2, base row 10, width 8.
   Cel* cel = MakeCel(RunCel({1, 2, 3, 4, 5, 6, 7, 8}, 0, 2, 10));
@@ -223,6 +250,32 @@ TEST_F(SceneTest, CelDrawingAtHalfAndDoubleSize) {
   for (int x = 0; x < W; ++x) EXPECT_NE(Buf(x, 10), 5);
 }
 
+TEST_F(SceneTest, CelsDrawnIntoTheBufferAndSpritePartsAgreeAtHalfSize) {
+  // The same cel drawn into the buffer and shown as a sprite part lands on the
+  // same screen pixels, mirrored or not: runs of either parity stay aligned.
+  CelDesc d;
+  d.width = 4;
+  d.height = 5;
+  d.runs.push_back({0, 0, {1, 2, 3, 4}});
+  d.runs.push_back({0, 2, {5, 6, 7}});
+  d.runs.push_back({1, 4, {8, 9, 10}});
+  d.runs.push_back({-3, 6, {11, 12}});
+  Cel* cel = MakeCel(d);
+  SetSceneZoom(2);
+  for (int facing : {1, -1}) {
+    FillBuffer(0, 0);
+    DrawCelToScene(cel, 20, 2, 200, facing, 0);
+    std::vector<uint16_t> drawn(gScene.colour, gScene.colour + W * H);
+    FillBuffer(0, 0);
+    SpritePart* p = Place(cel, 40, 4, 200, facing);
+    RenderSceneRect(0, 0, W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        ASSERT_EQ(At(x, y), drawn[static_cast<size_t>(y) * W + x]) << x << "," << y << " facing " << facing;
+    RemovePart(p);
+  }
+}
+
 TEST_F(SceneTest, SpritePartsCompositeOverTheBufferWithDepthAndFilters) {
   FillBuffer(0x0421, 0);
   // A building in the buffer at depth 60 over columns 10-14 of row 6.
@@ -272,6 +325,29 @@ TEST_F(SceneTest, MirroredPartsStartAtTheRunsLastPixel) {
   EXPECT_EQ(At(16, 4), 2);
   EXPECT_EQ(At(17, 4), 1);
   EXPECT_EQ(At(18, 4), 0xBEEF);  // outside the part: never dirty
+}
+
+TEST_F(SceneTest, PlacingACelLargerThanThePartWasSizedForLinksItOnce) {
+  FillBuffer(0, 0);
+  CelDesc d;
+  d.width = 12;
+  d.height = 1;
+  for (int x : {0, 5, 10}) d.runs.push_back({static_cast<int16_t>(x), 0, {7, 7}});
+  Cel* three = MakeCel(d);
+  SpritePart* p = Place(MakeCel(RunCel({1}, 0, 0, 0)), 10, 4, 10);
+  RemovePart(p);
+  p->cel = three;  // a page changed under the part
+  PlacePart(p, 10, 4, 1, 10);
+  auto listed = [&] {
+    int n = 0;
+    for (const Span* s = gScene.rows[4]; s && n < 100; s = s->next) ++n;
+    return n;
+  };
+  ASSERT_EQ(listed(), 3);  // a span linked twice loops the row list
+  ComposeDirtyIntervals();
+  EXPECT_EQ(At(20, 4), 7);
+  RemovePart(p);
+  EXPECT_EQ(listed(), 0);
 }
 
 TEST_F(SceneTest, ZoomAndOriginRebuildTheRowLists) {

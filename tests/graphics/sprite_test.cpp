@@ -514,6 +514,24 @@ TEST_F(SpriteTest, AttachedSpritesFollowTheirOwnerAndDieWithIt) {
   // A sprite cannot follow one attached under it.
   SetActionAt(owner, A_THREE, 1, grandchild, 0);
   EXPECT_EQ(owner->_owner, nullptr);
+  // Attaching again keeps one chain without loops: the sprite moves to the
+  // end of its owner's chain, or over to another owner.
+  SPRITE* second = new SPRITE(1);
+  Attach(owner, second);
+  Attach(owner, child);
+  Attach(owner, child);
+  auto chain = [](SPRITE* o) {
+    std::vector<SPRITE*> out;
+    for (SPRITE* a = o->_firstAttached; a && out.size() < 10; a = a->_nextAttached) out.push_back(a);
+    return out;
+  };
+  EXPECT_EQ(chain(owner), (std::vector<SPRITE*>{second, child}));
+  Attach(second, child);
+  EXPECT_EQ(chain(owner), std::vector<SPRITE*>{second});
+  EXPECT_EQ(chain(second), std::vector<SPRITE*>{child});
+  EXPECT_EQ(child->_owner, second);
+  Attach(grandchild, owner);  // would hang the owner under its own chain
+  EXPECT_EQ(owner->_owner, nullptr);
   delete owner;
   EXPECT_EQ(SPRITE::GetFirstSprite(), nullptr);
 }

@@ -159,7 +159,9 @@ TEST_F(Tga, TilingAndOffsets) {
   struct Case {
     int x, y, w, h, ox, oy;
   } cases[] = {{10, 20, 200, 100, 0, 0}, {10, 20, 200, 100, 10, 0}, {0, 0, 200, 100, -10, 70},
-               {-30, -5, 100, 50, 3, 0}};
+               {-30, -5, 100, 50, 3, 0},
+               // Whole images of offset, however many, change nothing.
+               {10, 20, 200, 100, 64 * 30000000 + 10, -64 * 30000000 + 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " offsets " << c.ox << "," << c.oy);
     Target(260, 140);
@@ -249,6 +251,12 @@ TEST_F(Tga, DamagedFilesAndAssertions) {
   // A rectangle that starts at the target's right edge is empty.
   EXPECT_TRUE(has(ExpectAssert([&] { DrawTgaMemory(raw.data(), raw.size(), 8, 0, 8, 8, 0, 0, false, false); }),
                   "dx && dy"));
+  // One that lies left of or above the target is not a mistake: it just
+  // draws nothing.
+  std::vector<uint16_t> before = target;
+  EXPECT_EQ(DrawTgaMemory(raw.data(), raw.size(), -4, 0, 4, 8, 0, 0, false, false), 0);
+  EXPECT_EQ(DrawTgaMemory(raw.data(), raw.size(), 0, -8, 8, 8, 0, 0, true, false), 0);
+  EXPECT_EQ(target, before);
   // Nowhere to draw at all is not an error.
   SetDrawTarget(nullptr, 0, 0, 0);
   EXPECT_EQ(DrawTgaMemory(raw.data(), raw.size(), 0, 0, 8, 8, 0, 0, false, false), 0);

@@ -10,6 +10,7 @@
 
 #include "editor/fatal.h"
 #include "map34/map34.h"
+#include "map34/map34adj.h"
 #include "map34/map34til.h"
 #include "map34/tilwrite.h"
 
@@ -29,6 +30,7 @@ class MapTest : public ::testing::Test {
     SetFatalEndAction(ThrowOnFatal);
     ResetMapState();
     ResetTilesetState();
+    ResetAdjacencyState();
   }
   void TearDown() override {
     ResetMapState();

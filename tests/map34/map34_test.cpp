@@ -54,7 +54,12 @@ TEST_F(Grid, RecreatingStartsFromZeroAndImpossibleSizesLeaveNoGrid) {
   ASSERT_EQ(CreateMapGrid(12, 11), 14u * 21u);
   EXPECT_EQ(MapColumns(), 13);
   EXPECT_EQ(GetCell(3, 3), 0u);
-  for (auto [w, h] : {std::pair{-1, 10}, {10, 0}, {10, -8}, {0x10000, 10}, {10, 0x10000}}) {
+  // Rows - 8 of a header with eight rows: only the edge rows.
+  ASSERT_EQ(CreateMapGrid(4, 0), 6u * 10u);
+  EXPECT_EQ(MapRows(), 0);
+  EXPECT_EQ(GetCell(2, 3), 0u);
+  EXPECT_EQ(GetCell(2, 4), 15u);
+  for (auto [w, h] : {std::pair{-1, 10}, {10, -1}, {10, -8}, {0x10000, 10}, {10, 0x10000}}) {
     EXPECT_EQ(CreateMapGrid(w, h), 0u) << w << "x" << h;
     EXPECT_FALSE(HaveMapGrid());
     EXPECT_EQ(MapColumns(), 0);

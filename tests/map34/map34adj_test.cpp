@@ -51,6 +51,7 @@ class Adjacency : public MapTest {
     for (int x = 0; x < MapColumns(); ++x) {
       for (int y = -4; y <= MapRows() + 3; ++y) {
         uint32_t t = GetCell(x, y);
+        if (CellSlot(t) == 15) continue;  // border cells are not ground
         int rule = ChooseTile(x, y);
         if (rule >= 0) {
           ASSERT_EQ(CellTileCode(t), rule) << x << "," << y;
@@ -299,6 +300,17 @@ TEST_F(Adjacency, ABorderCellInsideTheWindowDoesNotStopPropagationEnding) {
   SetCell(21, 20, MakeTerrain(0, 3, 0), 1, 0);
   EXPECT_EQ(GetCell(20, 20), 15u);
   EXPECT_EQ(CellHeightLevel(GetCell(21, 20)), 3);
+  // Nothing else needs to move, so one pass finds that out; a pit test that
+  // counted the hole as a change would run to the last-resort limit.
+  EXPECT_EQ(gAdjacency.lastPasses, 1);
+
+  // The same hole while a real slope spreads through it.
+  Fill(MakeTerrain(0, 2, 0));
+  StoreCellTerrain(20, 20, 15);
+  SetCell(22, 20, MakeTerrain(0, 7, 0), 1, 0);
+  EXPECT_EQ(GetCell(20, 20), 15u);
+  EXPECT_LT(gAdjacency.lastPasses, 10);
+  ExpectConsistent();
 }
 
 TEST_F(Adjacency, HeightChangeMarksRecomputesAndRedrawsOnce) {
@@ -323,6 +335,193 @@ TEST_F(Adjacency, HeightChangeMarksRecomputesAndRedrawsOnce) {
   EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end()));
   // Marked 2: the cell; marked 1: its neighbours.
   EXPECT_EQ(cells.size(), 9u);
+}
+
+}  // namespace
+
+// ---- the rules written out once more, plainly, on a grid of their own ------
+
+namespace {
+
+// A second, deliberately naive reading of the rules: saved maps compare
+// byte for byte, so the order of every step matters, and this model pins it.
+class ReferenceMap {
+ public:
+  ReferenceMap(int width, int height, const int kinds[16])
+      : w_(width), h_(height), cells_(static_cast<size_t>(width) * (height + 8), 0) {
+    for (int i = 0; i < 16; ++i) kinds_[i] = kinds[i];
+  }
+  uint32_t Get(int x, int y) const {
+    if (x < 0 || x >= w_ || y < -4 || y > h_ + 3) return 15;
+    return cells_[static_cast<size_t>(x) * (h_ + 8) + (y + 4)];
+  }
+  void Put(int x, int y, uint32_t t) { cells_[static_cast<size_t>(x) * (h_ + 8) + (y + 4)] = t; }
+
+  void Set(int x, int y, uint32_t t, bool cascade) {
+    if (x < 0 || x >= w_ || y < -4 || y > h_ + 3) return;
+    uint32_t old = Get(x, y);
+    if (old == 15 || t == old) return;
+    Put(x, y, t);
+    if (!cascade) return;
+    int oldH = (old >> 4) & 7, newH = (t >> 4) & 7;
+    if (oldH == newH) {
+      Recompute(x, y);
+      for (int d = 0; d < 8; ++d) Recompute(x + kDx[d], y + Dy(x, d));
+    } else {
+      Propagate(x, y, newH - oldH);
+    }
+  }
+
+ private:
+  static constexpr int kDx[8] = {-1, 1, 1, -1, -2, 0, 2, 0};
+  static constexpr int kDyEven[8] = {0, 0, 1, 1, 0, -1, 0, 1};
+  static constexpr int kDyOdd[8] = {-1, -1, 0, 0, 0, -1, 0, 1};
+  static constexpr int kCorner[8] = {3, 6, 12, 9, 1, 2, 4, 8};
+  static constexpr int kEdge[8] = {1, 2, 4, 8, 0, 0, 0, 0};
+  static int Dy(int x, int d) { return (x % 2 == 0) ? kDyEven[d] : kDyOdd[d]; }
+  static int Height(uint32_t t) { return (t >> 4) & 7; }
+  static bool Valid(uint32_t t) { return (t & 15) != 15; }
+
+  void Recompute(int x, int y) {
+    uint32_t t = Get(x, y);
+    if (!Valid(t)) return;
+    int kind = kinds_[t & 15];
+    int up = 0, down = 0, foreign = 0;
+    for (int d = 0; d < 8; ++d) {
+      uint32_t n = Get(x + kDx[d], y + Dy(x, d));
+      if (!Valid(n)) continue;
+      if (Height(n) > Height(t)) up |= kCorner[d];
+      if (Height(n) < Height(t)) down |= kEdge[d];
+      if ((n & 15) != (t & 15)) foreign |= kCorner[d];
+    }
+    int tile;
+    if (kind == 0) {
+      tile = foreign;
+    } else if (kind == 2) {
+      tile = up ? up : down ? 14 + down : 0;
+    } else if (kind == 3) {
+      tile = up;
+      if (tile == 0 && foreign) tile = 29 + foreign;
+      if (tile == 0 && down) tile = 14 + down;
+    } else {
+      return;
+    }
+    uint32_t next = (t & ~0xFF80u) | (static_cast<uint32_t>(tile) << 7);
+    if (next != t) Set(x, y, next, false);
+  }
+
+  void Propagate(int x, int y, int change) {
+    uint8_t marks[41][21] = {};
+    int left = std::max(0, x - 20), right = std::min(x - 20 + 41, w_);       // exclusive
+    int top = std::max(-4, y - 10), bottom = std::min(y - 10 + 21, h_ + 4);  // exclusive
+    auto inside = [&](int cx, int cy) { return cx >= left && cx < right && cy >= top && cy < bottom; };
+    auto mark = [&](int cx, int cy, uint8_t v) {
+      if (inside(cx, cy)) marks[cx - left][cy - top] = v;
+    };
+    int dir = change >= 0 ? 1 : -1;
+    mark(x, y, 2);
+    int c0 = std::max(x - 1, left), c1 = std::min(x + 1, right - 1);
+    int r0 = std::max(y - 1, top), r1 = std::min(y + 1, bottom - 1);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (int cx = c0; cx <= c1; ++cx) {
+        for (int cy = r0; cy <= r1; ++cy) {
+          int h = Height(Get(cx, cy));
+          for (int d = 0; d < 8; ++d) {
+            int nx = cx + kDx[d], ny = cy + Dy(cx, d);
+            uint32_t n = Get(nx, ny);
+            if (!Valid(n)) continue;
+            int nh = Height(n);
+            if ((dir > 0 && h - nh > 1) || (dir < 0 && h - nh < -1)) {
+              Set(nx, ny, (n & ~0x70u) | (static_cast<uint32_t>(h - dir) << 4), false);
+              mark(nx, ny, 2);
+              changed = true;
+            }
+          }
+          int higher = 0;
+          for (int d = 0; d < 8; ++d) {
+            uint32_t n = Get(cx + kDx[d], cy + Dy(cx, d));
+            if (Valid(n) && Height(n) > h) higher |= kCorner[d];
+          }
+          if (higher != 15) continue;
+          if (dir > 0) {
+            if (Get(cx, cy) == 15) continue;  // a border word never rises
+            Set(cx, cy, (Get(cx, cy) & ~0x70u) | (static_cast<uint32_t>(h + 1) << 4), false);
+            mark(cx, cy, 2);
+          } else {
+            for (int d = 0; d < 8; ++d) {
+              int nx = cx + kDx[d], ny = cy + Dy(cx, d);
+              uint32_t n = Get(nx, ny);
+              if (!Valid(n)) continue;
+              Set(nx, ny, (n & ~0x70u) | (static_cast<uint32_t>(h) << 4), false);
+              mark(nx, ny, 2);
+            }
+          }
+          changed = true;
+        }
+      }
+      if (changed) {
+        c0 = std::max(c0 - 2, left);
+        c1 = std::min(c1 + 2, right - 1);
+        r0 = std::max(r0 - 1, top);
+        r1 = std::min(r1 + 1, bottom - 1);
+      }
+    }
+    for (int cx = c0; cx <= c1; ++cx)
+      for (int cy = r0; cy <= r1; ++cy) {
+        if (marks[cx - left][cy - top] != 2) continue;
+        for (int d = 0; d < 8; ++d) {
+          int nx = cx + kDx[d], ny = cy + Dy(cx, d);
+          if (inside(nx, ny) && marks[nx - left][ny - top] == 0) marks[nx - left][ny - top] = 1;
+        }
+      }
+    for (int cx = left; cx < right; ++cx)
+      for (int cy = top; cy < bottom; ++cy)
+        if (marks[cx - left][cy - top] != 0) Recompute(cx, cy);
+  }
+
+  int w_, h_;
+  std::vector<uint32_t> cells_;
+  int kinds_[16];
+};
+
+TEST_F(Adjacency, EditsGiveTheSameTerrainAsAPlainReadingOfTheRules) {
+  // Slot kinds as the fixture installs them; 14 and 15 hold nothing.
+  const int kinds[16] = {2, 3, 0, 1, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  unsigned seed = 20261218;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>(((seed >> 16) & 0x7FFF) % n);
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_GT(CreateMapGrid(40, 30), 0u);
+    ReferenceMap ref(MapColumns(), MapRows(), kinds);
+    // Rolling ground of the height slots with patches of the others and a
+    // few border words a map file may hold.
+    for (int x = 0; x < MapColumns(); ++x) {
+      for (int y = -4; y <= MapRows() + 3; ++y) {
+        int r = next(40);
+        uint32_t t = r == 0 ? 15u
+                   : r == 1 ? MakeTerrain(15, next(8), 0)
+                   : MakeTerrain(r < 30 ? r % 2 : 2 + r % 4, (x / 5 + y / 4 + next(2)) % 8, 0);
+        StoreCellTerrain(x, y, t);
+        ref.Put(x, y, t);
+      }
+    }
+    for (int edit = 0; edit < 60; ++edit) {
+      int x = next(MapColumns()), y = next(MapRows() + 8) - 4;
+      uint32_t old = GetCell(x, y);
+      uint32_t t = next(3) == 0 ? MakeTerrain(next(4), CellHeightLevel(old), 0)
+                                : WithHeightLevel(WithTileCode(old, 0), next(8));
+      SetCell(x, y, t, 1, 0);
+      ref.Set(x, y, t, true);
+      for (int cx = 0; cx < MapColumns(); ++cx)
+        for (int cy = -4; cy <= MapRows() + 3; ++cy)
+          ASSERT_EQ(GetCell(cx, cy), ref.Get(cx, cy))
+              << "edit " << edit << " at " << x << "," << y << ": cell " << cx << "," << cy;
+    }
+  }
 }
 
 }  // namespace

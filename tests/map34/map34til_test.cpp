@@ -225,7 +225,10 @@ TEST_F(Tilesets, ShapeSourcesStayInsideTheTiles) {
     }
   }
   EXPECT_EQ(TileSourcePixels(slot, 15), nullptr);
-  EXPECT_EQ(TileSourcePixels(slot, 9 + 0x100), nullptr);
+  // A flipped code is drawn whole: tile number x 1024, not the shape's area.
+  EXPECT_EQ(TileSourcePixels(slot, 9 + 0x100), TilesetPixels(slot) + 9 * TILE_PIXELS);
+  EXPECT_EQ(TileSourcePixels(slot, 0x80), TilesetPixels(slot));
+  EXPECT_EQ(TileSourcePixels(slot, 10 + 0x80), nullptr);
   EXPECT_EQ(TileSourcePixels(GetTilesetSlot(1), 0), nullptr);  // empty slot
   InstallKind(1, TILESET_FIXED, 16, 0x40);
   EXPECT_EQ(TileSourcePixels(GetTilesetSlot(1), 15), TilesetPixels(GetTilesetSlot(1)) + 15 * 1024);

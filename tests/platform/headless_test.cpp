@@ -1,10 +1,11 @@
+#include "platform/headless/headless.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include "platform/headless/headless.h"
 #include "platform/image_write.h"
 #include "platform/platform.h"
 
@@ -61,7 +62,8 @@ TEST_F(HeadlessTest, ScriptLinesBecomeMessages) {
       {"at 0 key down 0x48 ext repeat 3", {key(PM_KEYDOWN, 0x48, true, 3, false)}},
       {"at 0 syskey down ralt", {key(PM_SYSKEYDOWN, 0x38, true, 1, false)}},
       {"at 0 key down F4", {key(PM_KEYDOWN, 0x3E, false, 1, false)}},
-      {"at 0 press left", {key(PM_KEYDOWN, 0x4B, true, 1, false), key(PM_KEYUP, 0x4B, true, 1, true)}},
+      {"at 0 press left",
+       {key(PM_KEYDOWN, 0x4B, true, 1, false), key(PM_KEYUP, 0x4B, true, 1, true)}},
       {"at 0 type aB",
        {key(PM_KEYDOWN, 0x1E, false, 1, false), key(PM_KEYUP, 0x1E, false, 1, true),
         key(PM_KEYDOWN, 0x2A, false, 1, false), key(PM_KEYDOWN, 0x30, false, 1, false),
@@ -98,19 +100,19 @@ TEST_F(HeadlessTest, ScriptLinesBecomeMessages) {
 
 TEST_F(HeadlessTest, BadScriptsAreRefusedWholeWithTheLine) {
   const char* bad[] = {
-      "key down a",                 // no time
-      "at -5 key down a",           //
-      "at 0 key sideways a",        //
-      "at 0 key down nosuchkey",    //
-      "at 0 key down 0x80",         // beyond set 1
-      "at 0 key down a repeat 0",   //
-      "at 0 click 1",               //
-      "at 0 click 1 2 fourth",      //
-      "at 0 move 1 2 left",         //
-      "at 0 type caf\xc3\xa9",      // no key types it
-      "at 0 activate 2",            //
-      "at 0 screenshot",            //
-      "at 0 dance",                 //
+      "key down a",                // no time
+      "at -5 key down a",          //
+      "at 0 key sideways a",       //
+      "at 0 key down nosuchkey",   //
+      "at 0 key down 0x80",        // beyond set 1
+      "at 0 key down a repeat 0",  //
+      "at 0 click 1",              //
+      "at 0 click 1 2 fourth",     //
+      "at 0 move 1 2 left",        //
+      "at 0 type caf\xc3\xa9",     // no key types it
+      "at 0 activate 2",           //
+      "at 0 screenshot",           //
+      "at 0 dance",                //
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -124,7 +126,8 @@ TEST_F(HeadlessTest, BadScriptsAreRefusedWholeWithTheLine) {
 }
 
 TEST_F(HeadlessTest, ScriptEventsArriveWhenTheirTimeComes) {
-  ASSERT_TRUE(HeadlessLoadScript("at 120 key down a\nafter 30 move 1 2\nat 100 move 3 4\n", nullptr));
+  ASSERT_TRUE(
+      HeadlessLoadScript("at 120 key down a\nafter 30 move 1 2\nat 100 move 3 4\n", nullptr));
   EXPECT_TRUE(TakeAll().empty());
   HeadlessSetClock(100);
   std::vector<PlatMessage> got = TakeAll();
@@ -187,7 +190,8 @@ TEST(ImageWriteTest, PngHoldsThePixelsInStoredBlocks) {
   while (pos + 8 <= png.size()) {
     uint32_t len = Be32(&png[pos]);
     types.emplace_back(png.begin() + pos + 4, png.begin() + pos + 8);
-    if (types.back() == "IDAT") idat.insert(idat.end(), png.begin() + pos + 8, png.begin() + pos + 8 + len);
+    if (types.back() == "IDAT")
+      idat.insert(idat.end(), png.begin() + pos + 8, png.begin() + pos + 8 + len);
     pos += 12 + len;
   }
   EXPECT_EQ(pos, png.size());
@@ -208,7 +212,8 @@ TEST_F(HeadlessTest, ScriptScreenshotWaitsForIdleAndShowsTheScreen) {
   TakeAll();
   std::string path = ::testing::TempDir() + "headless_shot.tga";
   std::remove(path.c_str());
-  ASSERT_TRUE(HeadlessLoadScript("at 10 move 1 1\nat 10 screenshot " + path + "\nat 10 move 2 2\n", nullptr));
+  ASSERT_TRUE(HeadlessLoadScript("at 10 move 1 1\nat 10 screenshot " + path + "\nat 10 move 2 2\n",
+                                 nullptr));
   PlatScreen s;
   ASSERT_TRUE(PlatGetScreen(&s));
   HeadlessSetClock(10);

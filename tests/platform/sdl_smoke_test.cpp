@@ -21,7 +21,9 @@ struct SystemAllocations {
   ~SystemAllocations() { __lsan_enable(); }
 };
 #else
-struct SystemAllocations {};
+struct SystemAllocations {
+  SystemAllocations() {}  // nothing to hide without the leak checker
+};
 #endif
 
 namespace {
@@ -125,7 +127,8 @@ TEST_F(SdlSmokeTest, SdlInputArrivesAsDesktopMessages) {
   e.button.x = 700;  // beyond the right edge: kept on the screen
   e.button.y = 10;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
-  ASSERT_TRUE(WaitForMessage([](const PlatMessage& m) { return m.message == PM_LBUTTONDBLCLK; }, &m));
+  ASSERT_TRUE(
+      WaitForMessage([](const PlatMessage& m) { return m.message == PM_LBUTTONDBLCLK; }, &m));
   EXPECT_EQ(m.x, 639);
   EXPECT_EQ(m.y, 10);
 

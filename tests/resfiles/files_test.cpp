@@ -146,6 +146,14 @@ TEST_F(Files, DirectoriesFromTheCommandLine) {
   PlatSetCurrentDirectory(tree_.root());
   SetDataDirectoriesFor(program.c_str(), "mod");
   EXPECT_EQ(SecondDataDirectory(), mod);
+  PlatSetCurrentDirectory(tree_.root());
+  EXPECT_TRUE(MakeDataDirectoryCurrent());
+  EXPECT_EQ(PlatGetCurrentDirectory(), tree_.path("main"));
+
+  // A directory with spaces typed without quotes arrives in pieces.
+  const char* argv[] = {"gridsmith", "my", "mods", nullptr};
+  EXPECT_EQ(CommandLineText(3, argv), "my mods");
+  EXPECT_EQ(CommandLineText(1, argv), "");
 }
 
 TEST_F(Files, ProgramPathWithoutSeparatorIsFatal) {

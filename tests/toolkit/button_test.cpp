@@ -294,6 +294,9 @@ TEST_F(ButtonTest, StaticTextHotKeysAndNumbers) {
   // A format longer than any text buffer a dialog gave it is still safe.
   SendMessage(&right, MSG_SETCOUNT, 7, reinterpret_cast<MsgArg>("%0200d"));
   EXPECT_EQ(std::string(static_cast<const char*>(right.content)).size(), 63u);
+  // A format from a damaged resource never reads arguments that are not there.
+  SendMessage(&right, MSG_SETCOUNT, 5, reinterpret_cast<MsgArg>("%s %n%d"));
+  EXPECT_STREQ(static_cast<const char*>(right.content), "%s %n5");
 
   const char* next = "Other";
   SendMessage(&right, MSG_SETSTATE, 0, reinterpret_cast<MsgArg>(next));
@@ -363,6 +366,12 @@ TEST_F(ButtonTest, BitmaskPaintsItsFrameAndHitsOnlyPaintedPixels) {
 
   // A look beyond the strip falls back to its first frame.
   m.style |= WS_GREYED | BMS_TOGGLE;  // frame 5
+  SendMessage(&m, MSG_PAINT);
+  EXPECT_EQ(Pixel(101, 100), 0x0010);
+  // So does one before it (a negative state count of a greyed frame-set control).
+  m.style = (m.style & ~BMS_TOGGLE) | BMS_STATESET;
+  SendMessage(&m, MSG_SETCOUNT, -1);
+  FillRect(100, 100, 4, 4, 0x1F);
   SendMessage(&m, MSG_PAINT);
   EXPECT_EQ(Pixel(101, 100), 0x0010);
 }

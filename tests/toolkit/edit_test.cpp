@@ -231,6 +231,14 @@ TEST_F(EditTest, LongTextScrollsInASingleRowField) {
   EXPECT_EQ(f->scroll, 0);
 }
 
+TEST_F(EditTest, AnAbsurdMaximumFromAResourceIsCut) {
+  EditField* f = Field(0, 0x7FFFFFFF);
+  EXPECT_EQ(f->maxLength, 32767);
+  EXPECT_TRUE(f->style & ES_HSCROLL);
+  EditField* fit = Field(0, 0, 120);  // below 1: as many as fit, less one
+  EXPECT_EQ(fit->maxLength, 120 / 12 - 1);
+}
+
 TEST_F(EditTest, StateMessagesKeepToTheirBuffers) {
   EditField* f = Field(0, 5);
   SendMessage(f, MSG_SETSTATE, 0, reinterpret_cast<MsgArg>("abcdefghij"));

@@ -276,3 +276,23 @@ TEST(MenuParse, CutsAndAbsurdCountsFail) {
   absurd[2 + 11] = 0xFF;
   EXPECT_FALSE(ParseMenuResource(absurd.data(), absurd.size(), &titles));
 }
+
+TEST_F(MenuBarTest, APulldownLongerThanTheScreenIsCutToIt) {
+  std::string text = "menu Long\n  title \"Many\" key=M\n";
+  for (int i = 0; i < 60; ++i)
+    text += "    item \"" + std::string(100, 'x') + "\" id=" + std::to_string(i + 1) + "\n";
+  WriteResources("LONG.RES", text + "end\n");
+  MenuBar* m = new MenuBar(&dialog, 8, 600, 0, kText, kBack, kHot, kHigh, kGrey, "LONG", "Long");
+  AddControl(&dialog, m);
+  Start();
+  SendMessage(m, MSG_INIT, 0, 0);
+  SendMessage(m, MSG_KEYDOWN, 0x32 | MOD_LALT, 'm');
+  EXPECT_TRUE(m->PulldownShown());
+  EXPECT_GT(m->PulldownRect().width, 640);
+  SendMessage(m, MSG_KEYDOWN, 0x4F, 0);  // End: nothing; the menu stays
+  for (int i = 0; i < 70; ++i) SendMessage(m, MSG_KEYDOWN, 0x50, 0);
+  EXPECT_EQ(m->openItem, 59);
+  SendMessage(m, MSG_KEYDOWN, 0x01, 0);
+  EXPECT_FALSE(m->IsOpen());
+  m->Destroy(2);
+}

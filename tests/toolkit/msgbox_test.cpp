@@ -220,19 +220,13 @@ TEST_F(MessageBoxTest, FatalCases) {
   CatchFatal();
   EXPECT_THROW(ShowMessageBox(nullptr, MB_DONE, ""), FatalCaught);
   EXPECT_THROW(ShowMessageBox(nullptr, MB_DONE, nullptr), FatalCaught);
+  // A missing button picture gives a blank button that still answers, the
+  // first one included: the box can always be left.
   std::filesystem::remove(dataDir + "/bin/DONE.img");
-  try {
-    ShowMessageBox(nullptr, MB_DONE, "Hi");
-    FAIL();
-  } catch (const FatalCaught& e) {
-    EXPECT_STREQ(e.what(), "<none>") << "the quiet way out";
-  }
-  // Only the first button's picture is required; a missing Cancel gives a
-  // blank button that still answers.
-  WriteDataFile("bin\\DONE.img", MakePictureFile(40, 40, std::vector<uint16_t>(1600, 1)));
+  EXPECT_EQ(Box(MB_DONE, "Hi", "at 50 press enter"), 1);
   std::filesystem::remove(dataDir + "/bin/CANCEL.img");
   WindowRect r{(640 - 288) / 2, (480 - 108) / 2, 288, 108};
-  SetFatalEndAction(nullptr);
+  EXPECT_EQ(Box(MB_DONECANCEL, "Sure?", ClickAt(r, r.x + 69)), 1);
   EXPECT_EQ(Box(MB_DONECANCEL, "Sure?", ClickAt(r, r.x + 178)), 0);
 }
 

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "editor/display.h"
+#include "platform/headless/headless.h"
 #include "res_helpers.h"
 #include "toolkit/button.h"
 #include "toolkit/dialog.h"
@@ -85,6 +87,17 @@ TEST_F(ResourceTest, BuildsEveryControlKindInFileOrder) {
   ASSERT_NE(bitmask, nullptr);
   EXPECT_EQ(bitmask->frameCount, 4);
   EXPECT_EQ(bitmask->frames, d->dlgTemplate->pictures[0]->picture.pixels.data());
+  d->Destroy(2);
+}
+
+TEST_F(ResourceTest, LowResolutionUnitsAreNotDoubledOnASmallerScreen) {
+  HeadlessSetDisplayModes({{320, 240, 16}, {640, 480, 16}});
+  ASSERT_TRUE(SetScreenMode(320, 240, 16));
+  Dialog* d = Load("dialog D x=10040 y=10030 w=10200 h=10100\nend");
+  EXPECT_EQ(d->Rect().x, 40);
+  EXPECT_EQ(d->Rect().y, 30);
+  EXPECT_EQ(d->width, 200);
+  EXPECT_EQ(d->height, 100);
   d->Destroy(2);
 }
 
@@ -267,7 +280,9 @@ TEST_F(ResourceTest, EveryShippedDialogAndMenuBuilds) {
         bool picture = r.kind == CONTROL_BITMASK || (r.kind == CONTROL_BUTTON && (r.style & BS_PICTURE)) ||
                        (r.kind == CONTROL_STATIC && (r.style & SS_PICTURE));
         if (r.kind == CONTROL_END) break;
-        if (!picture) EXPECT_NE(r.control, nullptr) << b.entry << " control " << r.id;
+        if (!picture) {
+          EXPECT_NE(r.control, nullptr) << b.entry << " control " << r.id;
+        }
       }
       d->Destroy(2);
     }

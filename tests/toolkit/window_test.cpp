@@ -120,6 +120,44 @@ TEST_F(WindowTest, SendMessageRoutesUntargetedMessagesToCaptureThenActive) {
   PopCapture(&button);
   EXPECT_EQ(GetCaptureTop(), GetRootWindow());
   EXPECT_EQ(button.captureLink, nullptr);
+
+  // Pushing a window that is already on the stack (not on top) leaves the
+  // stack as it is, so popping everything reaches the root again.
+  PushCapture(&active);
+  PushCapture(&button);
+  PushCapture(&active);
+  EXPECT_EQ(GetCaptureTop(), &button);
+  PopCapture(&button);
+  PopCapture(&active);
+  EXPECT_EQ(GetCaptureTop(), GetRootWindow());
+}
+
+TEST_F(WindowTest, NumberFormatsUseOnlyTheirIntegerConversion) {
+  struct Case {
+    const char* format;
+    long value;
+    const char* text;
+  } cases[] = {
+      {"%d%%", 25, "25%"},
+      {nullptr, -7, "-7"},
+      {"[%3d]", 5, "[  5]"},
+      {"%-4ld|", 12, "12  |"},
+      {"%u", 3, "3"},
+      {"%02i:%d", 4, "04:%d"},  // one number only: the second conversion is text
+      {"%s%n%d", 9, "%s%n9"},
+      {"%2147483648d", 1, "%2147483648d"},  // an absurd width is text too
+      {"%5.1f", 1, "%5.1f"},
+      {"50%", 1, "50%"},
+  };
+  for (const Case& k : cases) {
+    char out[64];
+    int n = FormatToolkitNumber(out, sizeof out, k.format, k.value);
+    EXPECT_STREQ(out, k.text) << (k.format ? k.format : "null");
+    EXPECT_EQ(n, static_cast<int>(std::strlen(k.text)));
+  }
+  char small[4];
+  EXPECT_EQ(FormatToolkitNumber(small, sizeof small, "%d", 123456), 3);
+  EXPECT_STREQ(small, "123") << "cut to the buffer, always terminated";
 }
 
 TEST_F(WindowTest, PaintingMessagesToInvisibleWindowsAreDropped) {
