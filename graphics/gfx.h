@@ -9,8 +9,9 @@
 // are converted once per call.
 //
 // Everything draws into the current target: the screen (set by the display)
-// or, while redirected, an off-screen buffer. With an empty clip stack the
-// primitives draw unchecked and callers must stay inside the target.
+// or, while redirected, an off-screen buffer. With an empty clip stack there
+// is no clipping beyond the target itself: nothing is ever written outside
+// the target's memory.
 #pragma once
 
 #include <cstddef>

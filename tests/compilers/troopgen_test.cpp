@@ -120,13 +120,15 @@ TEST(Troopgen, Messages) {
 
 TEST(Troopgen, NameCutAndRecordState) {
   // A block comment inside a record keeps the record open; a record left
-  // unfinished is neither counted nor written.
+  // unfinished is neither counted nor written, so the count matches the
+  // records that follow it.
   Compiled r = Troop(
+      "{1.2.\n"
       "{7.8.\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\".1.2.3.\n"
       "/* the armor\n comes next */ 1 2 3 4 5 6 7.1 2 3 4 5 6 7.1 2 3 4 5 6 7.1 2 3 4 5 6 7.\n"
       "0.0.0.0.0.0.0.0.0.0.}\n"
-      "{1.2.\n");
-  EXPECT_EQ(r.out, "WARNING: (in.txt:1) Unit Name exceeds 25 chars\n");
+      "{3.4.\n");
+  EXPECT_EQ(r.out, "WARNING: (in.txt:2) Unit Name exceeds 25 chars\n");
   ASSERT_EQ(r.bytes.size(), 17u + 130 + 20);
   EXPECT_EQ(Bytes(r.bytes).substr(13, 4), Hex("01 00 00 00"));
   EXPECT_EQ(Bytes(r.bytes).substr(17 + 13, 21),

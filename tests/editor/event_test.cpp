@@ -484,4 +484,26 @@ TEST_F(EventTest, SystemMessagesGoToTheWindowProcedure) {
   PlatSetWindowProc(nullptr);
 }
 
+TEST_F(EventTest, AScriptDrivesTheQueueInTime) {
+  ASSERT_TRUE(HeadlessLoadScript("at 100 type Hi!\nat 200 click 30 40\n", nullptr));
+  std::vector<InputEvent> keys, mouse;
+  std::vector<uint32_t> clickTimes;
+  while (HeadlessClock() < 300) {
+    InputEvent e;
+    uint32_t message;
+    if (!GetEvent(q, &e.target, &message, &e.x, &e.y)) continue;
+    e.message = static_cast<uint16_t>(message);
+    if (message == EV_KEYDOWN) keys.push_back(e);
+    if (message == EV_LBUTTONDOWN || message == EV_LBUTTONUP) clickTimes.push_back(HeadlessClock());
+  }
+  std::string typed;
+  for (const InputEvent& e : keys)
+    if (e.y) typed += static_cast<char>(e.y);
+  EXPECT_EQ(typed, "Hi!");
+  ASSERT_EQ(clickTimes.size(), 2u);
+  EXPECT_EQ(clickTimes[0], 200u);  // not a moment late, though the loop slept
+  EXPECT_EQ(gCursor.x, 30);
+  EXPECT_EQ(gCursor.y, 40);
+}
+
 }  // namespace
