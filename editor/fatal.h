@@ -13,6 +13,8 @@ using ExitHandler = void (*)();
 int AddExitHandler(ExitHandler handler);
 
 // format may be null: the quiet way out (no text, status 1).
+// A failure inside the path (an exit handler failing) runs the handlers not
+// run yet, once each, and the first failure's text is the one shown.
 [[noreturn]] void FatalExit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void AssertFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -567,15 +567,23 @@ void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
       std::memcpy(t.dst + sx, back + sx, sizeof(uint16_t) * (stop - sx));
     } else if (n == 1) {
       // The common case: one part over the buffer.
+      // The span's fields go to locals first: the target stores are 16-bit
+      // like them, so the compiler would otherwise reload them per pixel.
       const Span* sp = act[0].span;
       const int32_t d = act[0].depth;
+      const uint16_t* px = sp->pixels;
+      const int32_t first = sp->x;
+      const int inv = gScene.inverse;
+      const bool forward = sp->step > 0;
+      uint16_t* out = t.dst;
       for (int32_t x = sx; x < stop; ++x) {
         uint16_t p = back[x];
         if (d >= bdep[x]) {
-          uint16_t v = SpanPixel(sp, x);
+          const int32_t i = ((x * (1 << inv)) >> 2) - first;
+          const uint16_t v = forward ? px[i] : px[-i];
           p = (v & flag) ? TintPixel(v, p) : v;
         }
-        t.dst[x] = p;
+        out[x] = p;
       }
     } else {
       for (int32_t x = sx; x < stop; ++x) t.dst[x] = ResolvePixel(act, n, x, back[x], bdep[x], flag);

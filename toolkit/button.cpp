@@ -349,7 +349,9 @@ BitmaskControl::BitmaskControl(Window* parentWindow, int32_t idValue, int32_t xv
   ConstructWindow(this, parentWindow, idValue, xv, yv, w, h, styleBits, 0, 0);
   state = 0;
   frames = strip;
-  frameBytes = width * height * 2;
+  // Sizes from a resource may be absurd; the product must not overflow.
+  frameBytes = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{width} * height * 2, INT32_MIN, INT32_MAX));
   stateCount = 2;
   frameCount = count;
 }

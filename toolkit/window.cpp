@@ -363,23 +363,25 @@ uint32_t SetStyle(Window* w, uint32_t bits) { return w->style |= bits; }
 
 // ---- layout units --------------------------------------------------------------
 
-int32_t ToLayoutX(int32_t v) {
-  if (v > 15000) v = (v - 20000) * ToolkitCellWidth();
+namespace {
+
+// Values from resource files can be anything: the arithmetic is done wide and
+// clamped, so an absurd value gives an absurd size, never an overflow.
+int32_t ToLayout(int32_t value, int32_t cell, bool doubled) {
+  int64_t v = value;
+  if (v > 15000) v = (v - 20000) * cell;
   if (v > 5000) {
-    int32_t u = v - 10000;
-    v = TkScreenWidth() == 640 ? u + u : u;
+    int64_t u = v - 10000;
+    v = doubled ? u + u : u;
   }
-  return v;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int32_t ToLayoutY(int32_t v) {
-  if (v > 15000) v = (v - 20000) * ToolkitCellHeight();
-  if (v > 5000) {
-    int32_t u = v - 10000;
-    v = TkScreenHeight() >= 400 ? u + u : u;
-  }
-  return v;
-}
+}  // namespace
+
+int32_t ToLayoutX(int32_t v) { return ToLayout(v, ToolkitCellWidth(), TkScreenWidth() == 640); }
+
+int32_t ToLayoutY(int32_t v) { return ToLayout(v, ToolkitCellHeight(), TkScreenHeight() >= 400); }
 
 // ---- repainting --------------------------------------------------------------
 

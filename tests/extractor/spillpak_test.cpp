@@ -229,6 +229,25 @@ TEST(Spillpak, FailedWritesAreCountedPerChunk) {
   EXPECT_EQ(d.read("B.BIN"), Text(std::vector<uint8_t>(big.begin(), big.begin() + 600000)));
   EXPECT_EQ(d.read("C.BIN"), "ccc");
   EXPECT_EQ(d.read("DATA.LST"), "A.BIN\nB.BIN\nC.BIN\n");
+
+  // A list that cannot be written in full is an error too.
+  ScratchDir l;
+  l.put("DATA.MUK", MukBuildArchive({{"A.BIN", Bytes("aaa")}}));
+  r = RunIn(l.root(), SPILLPAK_EXE, {"DATA"}, 5);
+  EXPECT_EQ(r.out, "File Count = 1\n\r" + Extracting("A.BIN", 3) + "ERROR: writing data to DATA.LST" +
+                       Finished(1));
+  EXPECT_EQ(r.status, 1);
+}
+
+// Sizes are unsigned 32-bit: one past 2 GiB must not show as negative.
+TEST(Spillpak, LargeSizesPrintUnsigned) {
+  ScratchDir d;
+  std::vector<uint8_t> a = RawArchive({{"..", {}}});
+  PutU32(a.data() + MUK_HEADER_SIZE + MUK_NAME_SIZE + 4, 3000000000u);
+  d.put("DATA.MUK", a);
+  RunResult r = Spill(d, {"DATA"});
+  EXPECT_EQ(r.out, "File Count = 1\n\rExtracting .., Size 3000000000...\n\rERROR: bad file name ..\n\r" +
+                       Finished(1));
 }
 
 // The exit status is the error count, but never one that reads as success

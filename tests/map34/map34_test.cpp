@@ -331,6 +331,18 @@ TEST_F(MapSprites, CreationPlacesLinksAndStartsTheSprite) {
   }
 }
 
+TEST_F(MapSprites, NegativeActionsAreNeverStarted) {
+  // A fresh template of the placing tool carries -1 for every action, and
+  // map files can hold anything: the sprite module would stop the program.
+  MapSprite* m = CreateMapSprite(nullptr, 1, -1, -7, 3, 4, 4, 0, 0, -1, -1, 0, 0, 0, 0);
+  ASSERT_NE(m->instance, nullptr);
+  EXPECT_TRUE(m->instance->Stopped());
+  TriggerMapSprite(m);
+  EXPECT_TRUE(m->instance->Stopped());
+  RestartMapSprites();
+  EXPECT_TRUE(m->instance->Stopped());
+}
+
 TEST_F(MapSprites, FindRemoveAndClear) {
   MapSprite* a = Make(3, 4, -1, -1);
   MapSprite* b = Make(3, 4, -1, -1);

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-// The compiler is built into each test program that uses it (the folder's
-// tests link the editor libraries only).
-#include "tools/rescomp/rescomp.cpp"
+#include "resfiles/bytes.h"
+#include "tools/rescomp/rescomp.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"
 #include "toolkit/scroll.h"

@@ -71,6 +71,9 @@ TEST_F(WindowTest, LayoutUnitsFollowTheScreenAndTheCell) {
   gFont.cellWidth = 600;
   EXPECT_EQ(ToLayoutX(20017), (17 * 600 - 10000) * 2);
   gFont.cellWidth = 12;
+  // Absurd values from a damaged resource stay absurd but never wrap around.
+  EXPECT_EQ(ToLayoutX(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(ToLayoutY(2000000000), INT32_MAX);
 
   ASSERT_TRUE(SetScreenMode(320, 200, 16));
   EXPECT_EQ(ToLayoutX(10100), 100);
