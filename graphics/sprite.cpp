@@ -96,10 +96,7 @@ bool ParseActionSet(ActionSet* set, const uint8_t* data, size_t size) {
   return true;
 }
 
-ActionSet* GetActionSet(int number) {
-  ActionSet** at = &gSprite.sets;
-  while (*at && (*at)->number < number) at = &(*at)->next;
-  if (*at && (*at)->number == number) return *at;
+ActionSet* LoadActionSet(int number) {
   ActionSet* set = new ActionSet;
   set->number = number;
   char name[40];
@@ -110,6 +107,21 @@ ActionSet* GetActionSet(int number) {
     ++gSprite.setFileOpens;
     ParseActionSet(set, bytes.data(), bytes.size());
   }
+  return set;
+}
+
+void FreeActionSet(ActionSet* set) {
+  if (!set) return;
+  delete[] set->records;
+  delete[] set->index;
+  delete set;
+}
+
+ActionSet* GetActionSet(int number) {
+  ActionSet** at = &gSprite.sets;
+  while (*at && (*at)->number < number) at = &(*at)->next;
+  if (*at && (*at)->number == number) return *at;
+  ActionSet* set = LoadActionSet(number);
   set->next = *at;
   *at = set;
   return set;
@@ -137,9 +149,7 @@ const FrameRecord* FindAction(const ActionSet* set, int32_t id, int* count) {
 void FreeAllActionSets() {
   while (ActionSet* s = gSprite.sets) {
     gSprite.sets = s->next;
-    delete[] s->records;
-    delete[] s->index;
-    delete s;
+    FreeActionSet(s);
   }
 }
 

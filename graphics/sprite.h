@@ -67,6 +67,11 @@ bool ParseActionSet(ActionSet* set, const uint8_t* data, size_t size);
 const FrameRecord* FindAction(const ActionSet* set, int32_t id, int* count);
 // Frees every loaded set (shutdown, tests). No sprite may use them then.
 void FreeAllActionSets();
+// A private copy of a set, read from its file and kept out of the shared list
+// (the dialogs that list a set's actions load one while they are open), and
+// its release. Never none: a missing or broken file gives an empty set.
+ActionSet* LoadActionSet(int number);
+void FreeActionSet(ActionSet* set);
 
 // Part flags (SpritePart::flags).
 enum : uint32_t {

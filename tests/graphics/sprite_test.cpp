@@ -81,6 +81,19 @@ TEST_F(SpriteTest, ActionSetIsReadWithItsIndexAndOwnPageSubstituted) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(GetActionSet(1), set);
   EXPECT_EQ(gSprite.setFileOpens, 1u);
+
+  // A dialog's private copy: read again, kept apart from the shared list.
+  ActionSet* copy = LoadActionSet(1);
+  EXPECT_NE(copy, set);
+  EXPECT_EQ(copy->actionCount, 9);
+  EXPECT_EQ(FindAction(copy, A_LAYERS, &n)[0].page, 1);
+  EXPECT_EQ(gSprite.setFileOpens, 2u);
+  EXPECT_EQ(gSprite.sets, set);
+  EXPECT_EQ(set->next, nullptr);
+  FreeActionSet(copy);
+  ActionSet* missing = LoadActionSet(55);
+  EXPECT_EQ(missing->actionCount, 0);
+  FreeActionSet(missing);
 }
 
 TEST_F(SpriteTest, BrokenActionSetsLoadEmpty) {
