@@ -10,6 +10,7 @@
 #include "editor/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "graphics/scene.h"
 #include "platform/platform.h"
 
 DisplayState gDisplay;
@@ -207,6 +208,15 @@ void DrawFallbackArrow(uint16_t* picture) {
 
 bool CursorAllowed() { return gCursor.enabled && gCursor.exclusion == 0 && !IsRedirected(); }
 
+// The scene buffer sits below us and reaches up through these: its flush
+// wants the screen as the target, and each row it composes is an exclusion.
+bool SceneRefreshScreen() { return RefreshScreenPointer() != nullptr; }
+void SceneExcludeMouse(int32_t x, int32_t y, int32_t width, int32_t height) {
+  ExcludeMouseRect(x, y, width, height, false);
+}
+// The row is written whole, so the screen is the source.
+void SceneEndExclude() { EndMouseExclude(nullptr); }
+
 }  // namespace
 
 // ---- display -------------------------------------------------------------
@@ -283,6 +293,7 @@ bool InitDisplay(void* window, bool lowResolution, const char* fontName) {
     return false;
   }
   if (!(lowResolution ? SetScreenMode(320, 200, 16) : SetScreenMode(640, 480, 16))) return false;
+  gScene.refreshScreen = SceneRefreshScreen;
 
   if (fontName) {
     // The old font is kept alive: the toolkit may still hold it.
@@ -311,6 +322,10 @@ void ShutdownDisplay() {
 
 void ResetDisplayState() {
   ShutdownMouseCursor();
+  // Only our own hooks: a test may have put its own there.
+  if (gScene.refreshScreen == SceneRefreshScreen) gScene.refreshScreen = nullptr;
+  if (gScene.excludeMouse == SceneExcludeMouse) gScene.excludeMouse = nullptr;
+  if (gScene.endExclude == SceneEndExclude) gScene.endExclude = nullptr;
   gDisplay = DisplayState{};
   gCursor = CursorState{};
 }
@@ -336,6 +351,8 @@ bool InitMouseCursor(int32_t capacity) {
     gExitRegistered = true;
   }
   SetFatalCursorReset(ResetMouse);
+  gScene.excludeMouse = SceneExcludeMouse;
+  gScene.endExclude = SceneEndExclude;
   gCursor.width = gCursor.height = 32;
   gCursor.hotX = gCursor.defaultHotX;
   gCursor.hotY = gCursor.defaultHotY;
@@ -493,12 +510,17 @@ void RestoreMouseState(const MouseState* state) {
   gCursor.height = state->height;
   gCursor.hotX = state->hotX;
   gCursor.hotY = state->hotY;
-  gCursor.showLevel = state->showLevel - 1;
+  RestoreMouseLevel(state->showLevel);
+  RefreshScreenPointer();
+}
+
+void RestoreMouseLevel(int32_t level) {
+  if (!gCursor.enabled) return;
+  gCursor.showLevel = level - 1;
   ShowMouse();
   // ShowMouse draws only on the way to 1; a saved level above that must
   // bring the pointer back as well.
   if (gCursor.showLevel > 1 && !gCursor.drawn && ScreenAvailable()) DrawCursor();
-  RefreshScreenPointer();
 }
 
 void ResetMouse() {

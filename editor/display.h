@@ -98,4 +98,8 @@ void SetMouseImage(const uint16_t* picture, int32_t width, int32_t height, int32
 void SaveMouseState(MouseState* state);
 void RestoreMouseState(const MouseState* state);
 void ResetMouse();
+// Brings the show level back to a level remembered earlier (a resumption
+// after the screen was lost): level - 1, then ShowMouse; the pointer is
+// drawn whenever the level is 1 or more.
+void RestoreMouseLevel(int32_t level);
 void ShutdownMouseCursor();

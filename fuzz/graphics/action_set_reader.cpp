@@ -8,6 +8,8 @@
 #include "fuzz/fuzz.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
+#include "graphics/gfx.h"
+#include "graphics/scene.h"
 #include "graphics/sprite.h"
 #include "resfiles/bytes.h"
 
@@ -38,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     SetFatalEndAction([](const FatalEnd&) { throw Stop{}; });
     gCel.message = [](const char*) {};
+    // Parts are placed into a real scene and composited, so that hostile
+    // records reach the row lists as well as the stepping.
+    static std::vector<uint16_t> screen(96 * 64);
+    BuildBrightnessTable();
+    SetDrawTarget(screen.data(), 96 * 2, 96, 64);
+    if (!CreateSceneBuffer(2208, 2240, 0, 0, 96, 64)) return false;
     std::vector<uint8_t> page = CelsOfPage();
     return ParseCelPage(kSet, page.data(), page.size()) == 8;
   }();
@@ -76,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetAction(s, id, 3, 10, 10, 0, mode, Callback, 40, 30, 5, 3);
         for (int k = 0; k < 12; ++k) StepSprite(s, 7 * k);
         AnimateSprites(500);
+        ComposeDirtyIntervals();
+        int kind;
+        PickSprite(12, 12, &kind);
         if (!SPRITE::GetFirstSprite()) break;  // destroyed by the animation
       }
       if (!SPRITE::GetFirstSprite()) break;
@@ -83,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Stop&) {
   }
   ResetSpriteState();
+  ClearDirtyIntervals();
   return 0;
 }
 
@@ -98,6 +110,10 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   std::vector<uint8_t> good = WriteActionSet(d);
   seeds.push_back(Bytes(good));
   seeds.push_back(Bytes(WriteActionSet(ActionSetDesc{})));
+  // Records for layers the set says it does not have at all.
+  ActionSetDesc none = d;
+  none.layers = 0;
+  seeds.push_back(Bytes(WriteActionSet(none)));
   // Near misses: counts the file cannot hold, counts that do not add up, a
   // layer beyond the set, an optional record last, a signature one off.
   for (auto [at, v] : {std::pair<size_t, uint16_t>{40, 0xFFFF}, {42, 0xFFFF}, {44, 200}, {40, 3}}) {

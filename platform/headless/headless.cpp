@@ -569,6 +569,13 @@ bool ParseLine(const std::string& line, uint32_t* lastTime, std::vector<ScriptEv
   return false;
 }
 
+// "at MS type ..." or "after MS type ...": the third word is "type".
+bool IsTypeLine(const std::string& line) {
+  std::istringstream in(line);
+  std::string w[3];
+  return (in >> w[0] >> w[1] >> w[2]) && w[2] == "type";
+}
+
 }  // namespace
 
 PlatBackend* PlatMakeHeadless() {
@@ -639,9 +646,10 @@ bool HeadlessLoadScript(const std::string& text, std::string* error) {
   std::string line;
   uint32_t last = 0;
   for (int number = 1; std::getline(in, line); ++number) {
+    // A "#" inside a typed text is text, not a comment; anywhere else it
+    // starts one (even when the comment itself says "type").
     size_t hash = line.find('#');
-    // A "#" inside a typed text is text, not a comment.
-    if (hash != std::string::npos && line.find(" type ") == std::string::npos) line.resize(hash);
+    if (hash != std::string::npos && !IsTypeLine(line)) line.resize(hash);
     std::string why;
     if (!ParseLine(line, &last, &events, &why)) {
       if (error) *error = "script line " + std::to_string(number) + ": " + why;

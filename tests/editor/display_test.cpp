@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "graphics/scene.h"
 #include "resfiles/resfiles.h"
 #include "tests/editor/plat_fixture.h"
 
@@ -267,6 +268,71 @@ TEST_F(CursorTest, ExclusionsKeepTheCursorOverNewDrawing) {
   }
 }
 
+TEST_F(CursorTest, AnExclusionAlwaysEndsSoThePointerKeepsWorking) {
+  struct Case {
+    const char* what;
+    bool loseScreen;  // the screen goes away while the drawing runs
+    bool reset;       // the fatal path forces the pointer off meanwhile
+  } cases[] = {
+      {"screen lost during the exclusion", true, false},
+      {"pointer reset during the exclusion", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMouse();
+    MoveMouse(100, 100);
+    ShowMouse();
+    ExcludeMouseRect(95, 95, 40, 20, false);
+    ASSERT_EQ(gCursor.exclusion, 3);
+    if (c.loseScreen) {
+      HeadlessSetScreenLost(true);
+      EXPECT_EQ(RefreshScreenPointer(), nullptr);
+      gDisplay.screenPixels = nullptr;  // what a failed lock leaves
+      EndMouseExclude(nullptr);
+      HeadlessSetScreenLost(false);
+      EXPECT_EQ(gCursor.exclusion, 0);
+      HideMouse();  // must not be ignored as if the exclusion still ran
+      EXPECT_EQ(gCursor.showLevel, 0);
+    }
+    if (c.reset) {
+      ResetMouse();
+      EXPECT_EQ(gCursor.exclusion, 0);
+      EXPECT_EQ(gCursor.showLevel, 0);
+      EndMouseExclude(nullptr);  // the drawing's own end comes later
+    }
+    ExpectScreen(false, "the pointer is off");
+    ShowMouse();
+    ExpectScreen(true, "and comes back with the next show");
+  }
+}
+
+TEST_F(CursorTest, TheSceneBufferReachesThePointerThroughItsHooks) {
+  ASSERT_NE(gScene.refreshScreen, nullptr);
+  ASSERT_NE(gScene.excludeMouse, nullptr);
+  ASSERT_NE(gScene.endExclude, nullptr);
+  MoveMouse(100, 100);
+  ShowMouse();
+  // A composed row across the pointer, written whole into the screen.
+  EXPECT_TRUE(gScene.refreshScreen());
+  for (int row = 90; row < 140; row += 7) {
+    gScene.excludeMouse(80, row, 60, 1);
+    DrawInto(background, 80, row, 60, 1, static_cast<uint16_t>(0x2222 + row), nullptr);
+    gScene.endExclude();
+    EXPECT_EQ(gCursor.exclusion, 0);
+  }
+  ExpectScreen(true, "over the new rows");
+  MoveMouse(400, 300);
+  ExpectScreen(true, "moved away: the rows are intact");
+
+  HeadlessSetScreenLost(true);
+  EXPECT_FALSE(gScene.refreshScreen());  // the flush is dropped
+  HeadlessSetScreenLost(false);
+
+  ResetDisplayState();
+  EXPECT_EQ(gScene.refreshScreen, nullptr);
+  EXPECT_EQ(gScene.excludeMouse, nullptr);
+}
+
 TEST_F(CursorTest, ResetAndRestoreStateBringTheLevelBack) {
   MoveMouse(50, 60);
   ShowMouse();
@@ -285,6 +351,11 @@ TEST_F(CursorTest, ResetAndRestoreStateBringTheLevelBack) {
   EXPECT_EQ(gCursor.showLevel, 3);
   EXPECT_EQ(gCursor.picture, picture);
   ExpectScreen(true, "restored");
+  // The resumption after a lost screen brings back a bare level the same way.
+  ResetMouse();
+  RestoreMouseLevel(2);
+  EXPECT_EQ(gCursor.showLevel, 2);
+  ExpectScreen(true, "level 2 again");
 
   ShutdownMouseCursor();
   ExpectScreen(false, "shut down");
