@@ -322,6 +322,10 @@ int GetEvent(EventQueue* q, void** target, uint32_t* message, int32_t* x, int32_
 // ---- timers --------------------------------------------------------------
 
 TimerRecord* AddTimer(TimerRecord* record, void* owner, uint32_t period) {
+  // A window activated twice adds its record twice: linked again, it would
+  // cut the list behind it and point at itself, and GetEvent would walk it
+  // forever. Adding an added record starts it afresh at the end instead.
+  RemoveTimer(record);
   record->next = nullptr;
   record->period = period;
   record->lastFired = PlatTicks();

@@ -88,39 +88,11 @@ void CardCompiler::Field(SupportCard& c, ParseState& st, char* text) {
 }
 
 void CardCompiler::Line(char* text, ParseState& st) {
-  if (text[0] == '{') {
-    try {
-      records.emplace_back();
-    } catch (const std::bad_alloc&) {
-      DefsPrint("ERROR: Insuffucient Memory.\n");
-      gDefs.fatal = true;
-      return;
-    }
-    std::memset(&records.back(), 0, sizeof(SupportCard));
-    st.inRecord = true;
-    st.field = 1;
-    st.record = static_cast<int>(records.size()) - 1;
-    ++text;
-  } else if (!st.inRecord) {
-    return;
-  }
-  SupportCard& c = records[st.record];
-  char* start = text;
-  for (char* dot; (dot = std::strchr(start, '.')) != nullptr; start = dot + 1) {
-    *dot = 0;
-    Field(c, st, start);
-  }
-  if (std::strchr(start, '}')) {
-    if (st.field == 17) {
-      c.complete = true;
-      ++complete;
-      st.inRecord = false;
-    } else {
-      DefsPrintLineAsRead();
-      DefsErrorPrefix();
-      DefsPrint(") Incomplete Structure or Problem with Unit Field.\n");
-    }
-  }
+  DefsBraceRecordLine(
+      text, st, records, complete, "ERROR: Insuffucient Memory.\n",
+      ") Incomplete Structure or Problem with Unit Field.\n",
+      [&](SupportCard& c, char* field) { Field(c, st, field); },
+      [](int field) { return field == 17; });
 }
 
 std::vector<uint8_t> CardCompiler::Output(int errors) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <functional>
 #include <set>
 #include <string>
@@ -161,3 +163,49 @@ int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c);
 // Output name from the arguments (".dat" rules).
 std::string DefsOutputName(int argc, char** argv);
 std::string DefsInputName(const char* arg);
+
+// ---- brace records -----------------------------------------------------------
+
+// One line of the brace-delimited record formats (units and support cards):
+// "{" opens a zeroed record, each "." ends a field that goes to field(record,
+// text), and "}" closes the record, which counts as complete when
+// closes(field number) says so; otherwise the line is reported with the
+// program's own incomplete text.
+template <typename Record, typename FieldFn, typename ClosesFn>
+void DefsBraceRecordLine(char* text, ParseState& st, std::vector<Record>& records, int& complete,
+                         const char* outOfMemory, const char* incomplete, FieldFn field,
+                         ClosesFn closes) {
+  if (text[0] == '{') {
+    try {
+      records.emplace_back();
+    } catch (const std::bad_alloc&) {
+      DefsPrint(outOfMemory);
+      gDefs.fatal = true;
+      return;
+    }
+    std::memset(static_cast<void*>(&records.back()), 0, sizeof(Record));
+    st.inRecord = true;
+    st.field = 1;
+    st.record = static_cast<int>(records.size()) - 1;
+    ++text;
+  } else if (!st.inRecord) {
+    return;
+  }
+  Record& r = records[st.record];
+  char* start = text;
+  for (char* dot; (dot = std::strchr(start, '.')) != nullptr; start = dot + 1) {
+    *dot = 0;
+    field(r, start);
+  }
+  if (std::strchr(start, '}')) {
+    if (closes(st.field)) {
+      r.complete = true;
+      ++complete;
+      st.inRecord = false;
+    } else {
+      DefsPrintLineAsRead();
+      DefsErrorPrefix();
+      DefsPrint(incomplete);
+    }
+  }
+}

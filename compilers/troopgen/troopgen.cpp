@@ -156,39 +156,11 @@ void TroopCompiler::Field(UnitRecord& u, ParseState& st, char* text) {
 }
 
 void TroopCompiler::Line(char* text, ParseState& st) {
-  if (text[0] == '{') {
-    try {
-      records.emplace_back();
-    } catch (const std::bad_alloc&) {
-      DefsPrint("ERROR: Insufficient Memory.\n");
-      gDefs.fatal = true;
-      return;
-    }
-    std::memset(&records.back(), 0, sizeof(UnitRecord));
-    st.inRecord = true;
-    st.field = 1;
-    st.record = static_cast<int>(records.size()) - 1;
-    ++text;
-  } else if (!st.inRecord) {
-    return;
-  }
-  UnitRecord& u = records[st.record];
-  char* start = text;
-  for (char* dot; (dot = std::strchr(start, '.')) != nullptr; start = dot + 1) {
-    *dot = 0;
-    Field(u, st, start);
-  }
-  if (std::strchr(start, '}')) {
-    if (st.field == 35 || st.field == 43) {
-      u.complete = true;
-      ++complete;
-      st.inRecord = false;
-    } else {
-      DefsPrintLineAsRead();
-      DefsErrorPrefix();
-      DefsPrint(") Incomplete Structure or Problem with Weapon Field.\n");
-    }
-  }
+  DefsBraceRecordLine(
+      text, st, records, complete, "ERROR: Insufficient Memory.\n",
+      ") Incomplete Structure or Problem with Weapon Field.\n",
+      [&](UnitRecord& u, char* field) { Field(u, st, field); },
+      [](int field) { return field == 35 || field == 43; });
 }
 
 std::vector<uint8_t> TroopCompiler::Output(int errors) {

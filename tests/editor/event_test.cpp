@@ -385,6 +385,27 @@ TEST_F(EventTest, RemoveTimersUnlinksInTheMiddle) {
   RemoveTimer(&t3);
 }
 
+TEST_F(EventTest, AddingAnAddedTimerStartsItAfreshAtTheEnd) {
+  int a, b;
+  TimerRecord t1, t2;
+  AddTimer(&t1, &a, 5);
+  AddTimer(&t2, &b, 5);
+  HeadlessAdvanceClock(3);
+  AddTimer(&t1, &a, 5);  // again, as a window that is activated twice
+  HeadlessAdvanceClock(2);
+  void* target;
+  uint32_t message;
+  int32_t x, y;
+  ASSERT_EQ(GetEvent(q, &target, &message, &x, &y), 1);
+  EXPECT_EQ(target, &b);  // t2 is still there and now comes first
+  ASSERT_EQ(GetEvent(q, &target, &message, &x, &y), 0);  // and the walk ends
+  HeadlessAdvanceClock(3);
+  ASSERT_EQ(GetEvent(q, &target, &message, &x, &y), 1);
+  EXPECT_EQ(target, &a);
+  RemoveTimer(&t1);
+  RemoveTimer(&t2);
+}
+
 int gTickOrder[16];
 int gTickCount;
 bool gSawService;
