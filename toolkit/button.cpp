@@ -68,6 +68,29 @@ void DrawWrapped(const WindowRect& r, const char* text, uint32_t colour, uint32_
   }
 }
 
+// A held push control repeats: MSG_CHANGED while the pointer stays on it,
+// the first after FIRST_REPEAT_MS, then every FIRST_REPEAT_MS -
+// REPEAT_REWIND_MS. Cycling controls never repeat.
+MsgArg RepeatWhileHeld(Window* w, uint32_t& pressTime, uint32_t state, bool cycling, MsgArg a,
+                       MsgArg b) {
+  if (!(state & CONTROL_PRESSED) || cycling) return 0;
+  uint32_t now = TkClock();
+  if (now - pressTime < FIRST_REPEAT_MS) return 0;
+  pressTime = now - REPEAT_REWIND_MS;
+  if (SendMessage(w, MSG_HITTEST, a, b)) Notify(w, MSG_CHANGED, state & STATE_INDEX);
+  return 1;
+}
+
+// The common start of a release: only a pressed control that still holds
+// the capture reacts; it clicks, lets the capture go and drops the pressed look.
+bool ReleasePress(Window* w, uint32_t& state) {
+  if (!(state & CONTROL_PRESSED) || !OnCaptureStack(w)) return false;
+  TkPlaySound("s\\click2.wav");
+  PopCapture(w);
+  state &= ~CONTROL_PRESSED;
+  return true;
+}
+
 }  // namespace
 
 // ---- Button ----------------------------------------------------------------
@@ -175,24 +198,15 @@ MsgArg Button::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
       return 1;
     case MSG_LBUTTONUP:
     case MSG_KEYUP: {
-      if (!(state & CONTROL_PRESSED) || !OnCaptureStack(this)) return 0;
-      TkPlaySound("s\\click2.wav");
-      PopCapture(this);
-      state &= ~CONTROL_PRESSED;
+      if (!ReleasePress(this, state)) return 0;
       SendMessage(this, MSG_DRAW, 0, 0);
       if (message == MSG_KEYUP || Cycling() || SendMessage(this, MSG_HITTEST, a, b)) {
         Notify(this, MSG_CLICKED, state & STATE_INDEX);
       }
       return 1;
     }
-    case MSG_MOUSEMOVE: {
-      if (!(state & CONTROL_PRESSED) || Cycling()) return 0;
-      uint32_t now = TkClock();
-      if (now - pressTime < FIRST_REPEAT_MS) return 0;
-      pressTime = now - REPEAT_REWIND_MS;
-      if (SendMessage(this, MSG_HITTEST, a, b)) Notify(this, MSG_CHANGED, state & STATE_INDEX);
-      return 1;
-    }
+    case MSG_MOUSEMOVE:
+      return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_CANCELPRESS:
       if (a != 0) return 0;
       [[fallthrough]];
@@ -394,10 +408,7 @@ MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg
       return 1;
     case MSG_LBUTTONUP:
     case MSG_KEYUP:
-      if (!(state & CONTROL_PRESSED) || !OnCaptureStack(this)) return 0;
-      TkPlaySound("s\\click2.wav");
-      PopCapture(this);
-      state &= ~CONTROL_PRESSED;
+      if (!ReleasePress(this, state)) return 0;
       SendMessage(this, MSG_PAINT, 0, 0);
       if (message == MSG_KEYUP || Cycling() || SendMessage(this, MSG_HITTEST, a, b)) {
         if (Cycling()) {
@@ -410,14 +421,8 @@ MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg
         Notify(this, MSG_CLICKED, state & STATE_INDEX);
       }
       return 1;
-    case MSG_MOUSEMOVE: {
-      if (!(state & CONTROL_PRESSED) || Cycling()) return 0;
-      uint32_t now = TkClock();
-      if (now - pressTime < FIRST_REPEAT_MS) return 0;
-      pressTime = now - REPEAT_REWIND_MS;
-      if (SendMessage(this, MSG_HITTEST, a, b)) Notify(this, MSG_CHANGED, state & STATE_INDEX);
-      return 1;
-    }
+    case MSG_MOUSEMOVE:
+      return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_KILLFOCUS:
       if (state & CONTROL_PRESSED) {
         PopCapture(this);
