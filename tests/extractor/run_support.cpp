@@ -70,67 +70,6 @@ RunResult RunIn(const std::string& dir, const std::string& program,
   return r;
 }
 
-ScratchDir::ScratchDir() {
-  char tmpl[] = "/tmp/gs-extract-XXXXXX";
-  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  root_ = tmpl;
-}
-
-ScratchDir::~ScratchDir() {
-  ::nftw(
-      root_.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
-void ScratchDir::dir(const std::string& rel) const {
-  std::string p = root_;
-  size_t i = 0;
-  while (i <= rel.size()) {
-    size_t j = rel.find('/', i);
-    if (j == std::string::npos) j = rel.size();
-    p += "/" + rel.substr(i, j - i);
-    ::mkdir(p.c_str(), 0777);
-    i = j + 1;
-  }
-}
-
-std::string ScratchDir::put(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-  size_t s = rel.rfind('/');
-  if (s != std::string::npos) dir(rel.substr(0, s));
-  std::string p = path(rel);
-  std::ofstream o(p, std::ios::binary | std::ios::trunc);
-  o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return p;
-}
-
-std::string ScratchDir::put(const std::string& rel, const std::string& text) const {
-  return put(rel, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string ScratchDir::read(const std::string& rel) const {
-  std::ifstream in(path(rel), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool ScratchDir::exists(const std::string& rel) const {
-  struct stat st;
-  return ::lstat(path(rel).c_str(), &st) == 0;
-}
-
-std::vector<std::string> ScratchDir::list(const std::string& rel) const {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(rel.empty() ? root_.c_str() : path(rel).c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
   std::vector<uint8_t> v(n);
   uint32_t x = seed * 2654435761u + 1;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
+
 struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
@@ -17,24 +19,5 @@ struct RunResult {
 RunResult RunIn(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args, long fileSizeLimit = -1);
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& root() const { return root_; }
-  std::string path(const std::string& rel) const { return root_ + "/" + rel; }
-  std::string put(const std::string& rel, const std::vector<uint8_t>& bytes) const;
-  std::string put(const std::string& rel, const std::string& text) const;
-  void dir(const std::string& rel) const;
-  std::string read(const std::string& rel) const;
-  bool exists(const std::string& rel) const;
-  // Names in a folder (sorted), "." and ".." left out.
-  std::vector<std::string> list(const std::string& rel = "") const;
-
- private:
-  std::string root_;
-};
 
 std::vector<uint8_t> Pattern(size_t n, uint32_t seed);

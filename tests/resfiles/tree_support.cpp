@@ -13,44 +13,6 @@
 
 #include "resfiles/bytes.h"
 
-TempTree::TempTree() {
-  char tmpl[] = "/tmp/gs-resfiles-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  root_ = tmpl;
-}
-
-TempTree::~TempTree() {
-  nftw(
-      root_.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
-void TempTree::dir(const std::string& rel) const {
-  std::string p = root_;
-  size_t i = 0;
-  while (i <= rel.size()) {
-    size_t j = rel.find('/', i);
-    if (j == std::string::npos) j = rel.size();
-    p += "/" + rel.substr(i, j - i);
-    ::mkdir(p.c_str(), 0777);
-    i = j + 1;
-  }
-}
-
-std::string TempTree::put(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-  size_t s = rel.rfind('/');
-  if (s != std::string::npos) dir(rel.substr(0, s));
-  std::string p = path(rel);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return p;
-}
-
-std::string TempTree::put(const std::string& rel, const std::string& text) const {
-  return put(rel, Bytes(text));
-}
-
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string Text(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 

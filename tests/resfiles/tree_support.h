@@ -7,23 +7,10 @@
 #include <utility>
 #include <vector>
 
-class TempTree {
- public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+#include "tests/scratch_dir.h"
 
-  const std::string& root() const { return root_; }
-  std::string path(const std::string& rel) const { return root_ + "/" + rel; }
-  // Writes a file, making its folders; returns its full path.
-  std::string put(const std::string& rel, const std::vector<uint8_t>& bytes) const;
-  std::string put(const std::string& rel, const std::string& text) const;
-  void dir(const std::string& rel) const;
-
- private:
-  std::string root_;
-};
+// The file-layer tests call their scratch directory a tree.
+using TempTree = ScratchDir;
 
 std::vector<uint8_t> Bytes(const std::string& s);
 std::string Text(const std::vector<uint8_t>& v);
