@@ -109,12 +109,15 @@ void ComposeRows(int32_t rowFrom, int32_t rowTo) {
   const int32_t oy = s.y - (gCursor.y - gCursor.hotY);
   const uint16_t flag = gDisplay.flagBit;
   for (int32_t row = rowFrom; row < rowTo; ++row) {
-    const uint16_t* under = gCursor.saveUnder + static_cast<size_t>(row) * s.w;
-    const uint16_t* pic = gCursor.picture + static_cast<size_t>(oy + row) * pw + ox;
-    uint16_t* work = gCursor.work + static_cast<size_t>(oy + row) * pw + ox;
-    std::memcpy(work, under, static_cast<size_t>(s.w) * 2);
-    for (int32_t col = 0; col < s.w; ++col)
-      if (!(pic[col] & flag)) work[col] = pic[col];
+    const uint16_t* __restrict under = gCursor.saveUnder + static_cast<size_t>(row) * s.w;
+    const uint16_t* __restrict pic = gCursor.picture + static_cast<size_t>(oy + row) * pw + ox;
+    uint16_t* __restrict work = gCursor.work + static_cast<size_t>(oy + row) * pw + ox;
+    // One pass, without a branch per pixel: a pointer's edge flips between
+    // clear and opaque too often for the branch to be guessed.
+    for (int32_t col = 0; col < s.w; ++col) {
+      uint16_t p = pic[col];
+      work[col] = (p & flag) ? under[col] : p;
+    }
     std::memcpy(ScreenRow(s.y + row) + s.x, work, static_cast<size_t>(s.w) * 2);
   }
   Announce(Rect{s.x, s.y + rowFrom, s.w, rowTo - rowFrom});

@@ -236,3 +236,32 @@ TEST_F(ListBoxTest, OwnerDrawnRowsAreDrawnByTheParent) {
   EXPECT_STREQ(owner.drawn[2].item, "c");
   EXPECT_EQ(owner.drawn[2].index, 2);
 }
+
+// A parent hears MSG_CHANGED only for a real change: a key or a request that
+// leaves the selection where it is, or an empty list, says nothing (an
+// empty list must never report a selection of -1 as if it were chosen).
+TEST_F(ListBoxTest, MovesThatChangeNothingAreNotReported) {
+  ListBox* b = Box({"a", "b", "c"}, 80);
+  Key(b, 0x50);
+  owner.notes.clear();
+  for (int scan : {0x47, 0x48, 0x49}) Key(b, scan);  // Home, Up, Page Up at item 0
+  EXPECT_EQ(SendMessage(b, MSG_SETSTATE, 0, 0), 1);
+  EXPECT_EQ(SendMessage(b, MSG_LB_FINDPREFIX, 0, reinterpret_cast<MsgArg>("A")), 1);
+  EXPECT_TRUE(owner.notes.empty());
+  Key(b, 0x4F);
+  owner.notes.clear();
+  for (int scan : {0x4F, 0x50, 0x51}) Key(b, scan);  // End, Down, Page Down at the last
+  EXPECT_TRUE(owner.notes.empty());
+  EXPECT_EQ(b->selection, 2);
+
+  ListBox* empty = Box({}, 80);
+  for (int scan : {0x50, 0x48, 0x47, 0x4F}) Key(empty, scan);
+  EXPECT_EQ(empty->selection, -1);
+  EXPECT_TRUE(owner.notes.empty());
+
+  ListBox* scroll = Box(Numbered(10), 64, LBS_SCROLLONLY);
+  Key(scroll, 0x48);
+  EXPECT_TRUE(owner.notes.empty());
+  Key(scroll, 0x50);
+  EXPECT_EQ(owner.notes, (std::vector<Owner::Note>{{MSG_CHANGED, 7, 1}}));
+}

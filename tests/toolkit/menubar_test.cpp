@@ -10,6 +10,7 @@
 #include "editor/event.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
+#include "toolkit/button.h"
 #include "toolkit/caret.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
@@ -295,4 +296,41 @@ TEST_F(MenuBarTest, APulldownLongerThanTheScreenIsCutToIt) {
   SendMessage(m, MSG_KEYDOWN, 0x01, 0);
   EXPECT_FALSE(m->IsOpen());
   m->Destroy(2);
+}
+
+// Enter and Escape arrive with their characters (13, 27): a character that
+// names no title or item must still reach the key table, or an open menu
+// could never be chosen from or left by keyboard. Letters that name nothing
+// are swallowed while the menu is open.
+TEST_F(MenuBarTest, EnterAndEscapeWithTheirCharactersWorkWhileOpen) {
+  Start();
+  Alt('f');
+  EXPECT_EQ(SendMessage(bar, MSG_KEYDOWN, 0x2D, 'x'), 1);
+  EXPECT_TRUE(bar->IsOpen());
+  EXPECT_EQ(bar->openItem, 1);
+  SendMessage(&dialog, MSG_KEYDOWN, 0x1C, 13);  // the dialog hands it to the open bar
+  EXPECT_EQ(g_clicks, (std::vector<MsgArg>{101}));
+  EXPECT_FALSE(bar->IsOpen());
+  Alt('e');
+  ASSERT_TRUE(bar->IsOpen());
+  EXPECT_EQ(SendMessage(bar, MSG_KEYDOWN, 0x01, 27), 1);
+  EXPECT_FALSE(bar->IsOpen());
+  EXPECT_FALSE(bar->PulldownShown());
+  EXPECT_EQ(dialog.focusControl, edit);
+  EXPECT_EQ(g_clicks.size(), 1u);
+}
+
+// With the bar closed, an Alt key that names no title is the dialog's: it
+// neither opens the bar nor pulls the focus onto it, so Alt hot keys of the
+// dialog's own controls keep working.
+TEST_F(MenuBarTest, AnAltKeyNamingNoTitleIsLeftToTheDialog) {
+  Button* other = new Button(&dialog, 5, 300, 300, 60, 18, 0, kText, kBack, "~Go", nullptr);
+  AddControl(&dialog, other);
+  SendMessage(other, MSG_INIT, 0, 0);
+  Start();
+  dialog.hotKeys['G' - 'A'] = other;  // as DoModal collects it from the caption
+  SendMessage(&dialog, MSG_KEYDOWN, 0x22 | MOD_LALT, 'g');
+  EXPECT_FALSE(bar->IsOpen());
+  EXPECT_EQ(dialog.focusControl, other);
+  other->Destroy(2);
 }

@@ -165,6 +165,21 @@ TEST(Rescomp, TextsKeepTheirBytesAndControlCharactersAreEscaped) {
   EXPECT_NE(text.find("1 \"Gr\xC3\xBC\xC3\x9F\\x01\\\"\""), std::string::npos) << text;
 }
 
+// A backslash before a byte that is itself written as an escape (a NUL, a
+// line break, a control byte) must be doubled, or the dump reads back as
+// other bytes.
+TEST(Rescomp, ABackslashBeforeAnEscapedByteSurvivesTheDump) {
+  const std::vector<std::string> texts = {std::string("a\\\0b", 4), "\\\n", "\\\x01", "\\\t",
+                                          "\\\r", "bin\\scroll.img", "end\\"};
+  std::vector<StringRes> table;
+  for (size_t i = 0; i < texts.size(); ++i) table.push_back({static_cast<uint16_t>(i + 1), texts[i]});
+  std::vector<uint8_t> file = WriteResourceFile({{"S", WriteStringTable(table)}});
+  std::string text, errors;
+  ASSERT_TRUE(DumpText(file.data(), file.size(), &text, &errors)) << errors;
+  EXPECT_NE(text.find("\"bin\\scroll.img\""), std::string::npos) << text;  // paths stay readable
+  EXPECT_EQ(Compile(text), file) << text;
+}
+
 TEST(Rescomp, ReportsMistakesWithFileAndLine) {
   struct Case {
     const char* text;

@@ -785,9 +785,12 @@ std::string Quote(const std::string& s) {
     if (c == '"') {
       o += "\\\"";
     } else if (c == '\\') {
-      // Only a backslash that would read as an escape needs doubling.
+      // Only a backslash that would read as an escape needs doubling: one
+      // before an escape letter, before the closing quote, or before a byte
+      // that is itself written as an escape (a NUL, a line break, ...).
+      unsigned char n = static_cast<unsigned char>(next);
       bool escapes = next == '\\' || next == '"' || next == 'n' || next == 'r' || next == 't' ||
-                     next == '0' || next == 'x' || i + 1 == s.size();
+                     next == '0' || next == 'x' || n < 32 || n == 127 || i + 1 == s.size();
       o += escapes ? "\\\\" : "\\";
     } else if (c == '\n') {
       o += "\\n";
