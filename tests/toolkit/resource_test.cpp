@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -315,6 +316,14 @@ TEST_F(ResourceTest, TheMainScreenHasTheControlsTheEditorUses) {
   for (const MenuTitle& t : menu->titles)
     for (const MenuItem& it : t.items) checked |= it.id == 1006 && (it.flags & MENU_CHECKED);
   EXPECT_TRUE(checked) << "item 1006 carries the check mark";
+  // Every command of the main screen is reachable from the menu.
+  std::set<int32_t> ids;
+  for (const MenuTitle& t : menu->titles)
+    for (const MenuItem& it : t.items)
+      if (!(it.flags & MENU_SEPARATOR)) ids.insert(it.id);
+  std::set<int32_t> commands = {1002, 1003, 1004, 1005, 1006, 1007, 1014, 1015, 1016, 1017,
+                                1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+  EXPECT_EQ(ids, commands);
   EXPECT_TRUE(GetItem(d, 2000)->style & LBS_OWNERDRAW);
   d->Destroy(2);
 }

@@ -180,6 +180,37 @@ TEST(Rescomp, ABackslashBeforeAnEscapedByteSurvivesTheDump) {
   EXPECT_EQ(Compile(text), file) << text;
 }
 
+// Hot keys that are no printable character come out as numbers; one such
+// as 6 must not read back as the digit '6'.
+TEST(Rescomp, HotKeysOfAnyByteSurviveTheDump) {
+  MenuRes menu;
+  MenuTitleRes title;
+  title.text = "T";
+  title.hasItems = true;
+  for (uint8_t key : {uint8_t(6), uint8_t(' '), uint8_t('6'), uint8_t(200), uint8_t('"')}) {
+    MenuItemRes item;
+    item.text = "i";
+    item.hotKey = key;
+    item.id = key;
+    title.items.push_back(item);
+  }
+  menu.titles.push_back(title);
+  std::vector<uint8_t> file = WriteResourceFile({{"M", WriteMenu(menu)}});
+  std::string text, errors;
+  ASSERT_TRUE(DumpText(file.data(), file.size(), &text, &errors)) << errors;
+  EXPECT_EQ(Compile(text), file) << text;
+}
+
+// An empty resource before others stays empty when the file is read back.
+TEST(Rescomp, AnEmptyResourceKeepsNoBytes) {
+  std::vector<uint8_t> file = WriteResourceFile({{"Empty", {}}, {"Full", {1, 2, 3}}, {"Last", {}}});
+  std::vector<ResEntry> e = Entries(file);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_TRUE(e[0].data.empty());
+  EXPECT_EQ(e[1].data, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(e[2].data.empty());
+}
+
 TEST(Rescomp, ReportsMistakesWithFileAndLine) {
   struct Case {
     const char* text;

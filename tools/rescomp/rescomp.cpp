@@ -265,9 +265,13 @@ std::vector<uint8_t> WriteResourceFile(const std::vector<ResEntry>& entries) {
   ByteWriter w;
   w.bytes(kResSignature, sizeof kResSignature);
   size_t offset = 16 + (entries.size() + 1) * kResEntrySize;
+  size_t end = offset;
+  for (const ResEntry& e : entries) end += e.data.size();
   for (const ResEntry& e : entries) {
     w.name(e.name, 12);
-    w.u32(static_cast<uint32_t>(offset));
+    // An entry runs to the next larger offset: an empty one points at the
+    // end of the file, or it would read as its successor's data.
+    w.u32(static_cast<uint32_t>(e.data.empty() ? end : offset));
     offset += e.data.size();
   }
   w.name("", 12);
@@ -828,7 +832,8 @@ std::string Hex(int32_t v) {
 
 std::string KeyText(uint8_t k) {
   if (k > 32 && k < 127) return Quote(std::string(1, static_cast<char>(k)));
-  return std::to_string(k);
+  // In hex: a single digit would read back as that digit's character.
+  return Hex(k);
 }
 
 std::string NameText(const std::string& n) {

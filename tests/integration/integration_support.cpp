@@ -1,0 +1,204 @@
+#include "integration_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "editor/display.h"
+#include "editor/event.h"
+#include "editor/fatal.h"
+#include "editor/sound.h"
+#include "graphics/cel.h"
+#include "graphics/font.h"
+#include "graphics/gfx.h"
+#include "graphics/scene.h"
+#include "graphics/sprite.h"
+#include "map34/lists.h"
+#include "map34/map34.h"
+#include "map34/map34adj.h"
+#include "map34/map34til.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "resfiles/resfiles.h"
+#include "toolkit/caret.h"
+#include "toolkit/dialog.h"
+#include "toolkit/edit.h"
+#include "toolkit/filesel.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/scroll.h"
+#include "toolkit/window.h"
+
+ToolRun RunTool(const std::string& dir, const std::string& program,
+                const std::vector<std::string>& args) {
+  ToolRun run;
+  std::string outPath = dir + "/.tool-output";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    run.status = WEXITSTATUS(status);
+  if (FILE* f = std::fopen(outPath.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) run.output.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove(outPath.c_str());
+  return run;
+}
+
+void ResetEveryLayer() {
+  static bool started = false;
+  if (!started) {
+    if (!PlatInit("headless")) throw std::runtime_error("the headless backend did not start");
+    started = true;
+  }
+  HeadlessReset();
+  // Sprites before cels and scene: their parts point into both.
+  ResetSpriteState();
+  ResetCelState();
+  ResetSceneState();
+  ResetMapState();
+  ResetTilesetState();
+  ResetAdjacencyState();
+  ResetFileSelectorState();
+  ResetEditState();
+  ResetScrollState();
+  ResetWindowSystem();
+  ResetDialogState();
+  ResetMessageBoxState();
+  ResetCaretState();
+  ResetListState();
+  ResetSoundState();
+  ResetEventState();
+  ResetDisplayState();
+  ResetFontState();
+  ResetGfxState();
+  ResetResFiles();
+  ResetFatalState();
+  SetFatalEndAction([](const FatalEnd& end) {
+    throw FatalEnded(end.text ? end.text : "<quiet>");
+  });
+}
+
+void CopyBuiltData(const ScratchDir& tree) {
+  namespace fs = std::filesystem;
+  const fs::path from = GS_PROGRAM_DIR;
+  for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT", "win.res",
+                           "GRIDSMITH.RES"}) {
+    std::error_code ec;
+    fs::copy_file(from / name, fs::path(tree.root()) / name,
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) throw std::runtime_error(std::string("missing built file ") + name);
+  }
+}
+
+namespace {
+int g_windowToken = 0;
+StringTable g_editorStrings;
+}  // namespace
+
+void BringUpEditor(const ScratchDir& tree) {
+  // The program lives in the tree, so the tree is the primary directory.
+  SetDataDirectoriesFor((tree.root() + "/gridsmith").c_str(), "");
+  if (!PlatCreateWindow("Starhold Map Editor", 640, 480))
+    throw std::runtime_error("no window");
+  // The root window first: building it resets the toolkit's state, the
+  // string table included, so it must come before anything is set there.
+  InitWindowSystem();
+  if (!LoadToolkitStrings("win.res")) throw std::runtime_error("win.res did not load");
+  if (!InitDisplay(&g_windowToken, false, "CHAR1216")) throw std::runtime_error("no display");
+  CreateEventQueue();
+  AddExitHandler(ShutdownDisplay);
+  hMain = &g_windowToken;
+  ShowMouse();
+  PumpMessages(gEventQueue);
+
+  SetSoundFormat(1, 11025, 11025, 1, 8);
+  OpenSound(hMain, 1);
+  g_editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
+  SetHotKeyColour(0x7FFF);
+  SetToolkitFont(7, 7);
+  SetDialogBackground("tga\\bg");
+  MessageBoxColours& box = MessageBoxGlobals();
+  box.dialogFrame = 0x738E;
+  box.text[0] = box.text[1] = 0x738E;
+  box.dialogBack = 0x0421;
+  SetBevelColours(0x3DEF, 0x1CE7, 0x2D6B);
+}
+
+void TearDownEditor() {
+  CloseSound();
+  ResetSpriteState();
+  ResetCelState();
+  ResetSceneState();
+  ResetMapState();
+  ResetTilesetState();
+  ResetWindowSystem();
+  ResetDialogState();
+  ResetMessageBoxState();
+  ResetCaretState();
+  ResetEventState();
+  ResetDisplayState();
+  ResetFontState();
+  ResetGfxState();
+  PlatDestroyWindow();
+  std::error_code ec;
+  std::filesystem::current_path("/tmp", ec);
+  ResetResFiles();
+  SetFatalEndAction(nullptr);
+  ResetFatalState();
+  g_editorStrings = StringTable{};
+}
+
+namespace {
+std::string Hex64(uint64_t h) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+}  // namespace
+
+std::string ScreenDigest() {
+  PlatScreen s;
+  if (!PlatGetScreen(&s)) return "no screen";
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < s.height; ++y) {
+    const uint16_t* row =
+        reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(s.pixels) + y * s.pitch);
+    for (int x = 0; x < s.width; ++x) {
+      uint16_t v = ToStoredColour(row[x]) & 0x7FFF;
+      h = (h ^ (v & 0xFF)) * 1099511628211ull;
+      h = (h ^ (v >> 8)) * 1099511628211ull;
+    }
+  }
+  return Hex64(h);
+}
+
+std::string SaveScreenPng(const std::string& name) {
+  std::string path = std::string(GS_BINARY_DIR) + "/tests/" + name;
+  if (!PlatSaveScreenshot(path.c_str())) return "(could not write " + path + ")";
+  return path;
+}
+
+std::string DigestWords(const std::vector<uint32_t>& words) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t w : words)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((w >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return Hex64(h);
+}

@@ -1,0 +1,51 @@
+// Shared pieces of the end-to-end tests: a data tree in a scratch directory,
+// running the tool programs, bringing the editor's layers up in the order the
+// program does on the headless backend, and screen digests.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_dir.h"
+
+// What a program printed and how it ended.
+struct ToolRun {
+  std::string output;  // standard output and standard error together
+  int status = -1;     // exit status, -1 when it did not exit normally
+};
+ToolRun RunTool(const std::string& dir, const std::string& program,
+                const std::vector<std::string>& args);
+
+// The text FatalExit/AssertFailed ended with, thrown instead of ending.
+struct FatalEnded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Every module's process-wide state back to a fresh process; the headless
+// backend started once and reset (its pixel layout taken from
+// GRIDSMITH_PIXELS as it stands now). Fatal ends throw FatalEnded.
+void ResetEveryLayer();
+
+// Copies the built fonts and resource files (win.res, GRIDSMITH.RES) from
+// the program directory into the tree.
+void CopyBuiltData(const ScratchDir& tree);
+
+// Start-up as the editor does it, on a tree already filled: data
+// directories (the program "lives" in the tree), the window, the toolkit
+// strings of win.res, the display with CHAR1216, the event queue and cursor,
+// the display shutdown as first exit handler, the pointer shown, one pump,
+// sound, the toolkit's fonts and colours and the root window.
+void BringUpEditor(const ScratchDir& tree);
+// Undoes it (windows, sound, sprites, cels, scene, display, ...).
+void TearDownEditor();
+
+// FNV-1a of the screen in the stored layout, as 16 hex digits, so both
+// pixel layouts give the same digest for the same picture.
+std::string ScreenDigest();
+// Writes the screen as a PNG beside the test programs and returns its path.
+std::string SaveScreenPng(const std::string& name);
+
+// FNV-1a over 32-bit words, as 16 hex digits.
+std::string DigestWords(const std::vector<uint32_t>& words);
