@@ -721,7 +721,24 @@ void ResetWindowSystem() {
 }
 
 void InitWindowSystem() {
-  ResetWindowSystem();
+  // Start-up may have loaded the strings and set the colours, the small font
+  // and the hooks before the root exists; only the windows start afresh.
+  if (g_rootStorage) {
+    Window* r = g_rootStorage;
+    g_rootStorage = nullptr;
+    r->Destroy(2);
+  }
+  if (g_tk.windowStack) ListDestroy(g_tk.windowStack);
+  ToolkitState kept = g_tk;
+  g_tk = ToolkitState{};
+  g_tk.bevelLight = kept.bevelLight;
+  g_tk.bevelShadow = kept.bevelShadow;
+  g_tk.bevelCorner = kept.bevelCorner;
+  g_tk.hotKeyColour = kept.hotKeyColour;
+  g_tk.smallFont = kept.smallFont;
+  g_tk.framePainter = kept.framePainter;
+  g_tk.placement = kept.placement;
+  g_tk.strings = kept.strings;
   ListGlobals().outOfMemoryText = OutOfMemoryText;
   Window* root = new Window();
   g_tk.root = nullptr;

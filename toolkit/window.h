@@ -307,7 +307,8 @@ struct ToolkitState {
 };
 ToolkitState& ToolkitGlobals();
 
-// Builds the root window (start-up). Safe to call again: it resets first.
+// Builds the root window (start-up). Safe to call again: the windows start
+// afresh, while the strings, colours, small font and hooks already set stay.
 void InitWindowSystem();
 // Forgets every window and stack and puts the defaults back, for tests.
 void ResetWindowSystem();

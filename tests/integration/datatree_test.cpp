@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "editor/display.h"
+#include "editor/event.h"
+#include "editor/sound.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
 #include "graphics/font.h"
@@ -48,6 +50,35 @@ CelDesc GradientCel(int width, int height, uint16_t base, int originX, int origi
               ? 0xFFFF
               : static_cast<uint16_t>(base | (x << 5) | y);
   return CelFromPicture(px.data(), width, height, originX, originY, 0, 0xFFFF);
+}
+
+std::vector<uint8_t> Wav(const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> w;
+  auto tag = [&w](const char* t) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(t[i]));
+  };
+  auto u32 = [&w](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&w](uint16_t v) {
+    w.push_back(static_cast<uint8_t>(v));
+    w.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  tag("RIFF");
+  u32(static_cast<uint32_t>(36 + samples.size()));
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(11025);
+  u32(11025);
+  u16(1);
+  u16(8);
+  tag("data");
+  u32(static_cast<uint32_t>(samples.size()));
+  w.insert(w.end(), samples.begin(), samples.end());
+  return w;
 }
 
 struct Layout {
@@ -99,6 +130,8 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
   const std::vector<uint8_t> setBytes = WriteActionSet(set);
   tree.dir("stage");
   ASSERT_TRUE(WriteBytesToFile(tree.path("stage/SET0007.BIN"), setBytes));
+  // A click sound in a folder spelt otherwise than the editor asks for it.
+  tree.put("S/Click1.WAV", Wav({0x80, 0x90, 0xA0, 0x90, 0x80, 0x70}));
   ToolRun pack = RunTool(tree.root(), MUKPACK_EXE, {"SET.MUK", "stage/SET0007.BIN"});
   ASSERT_EQ(pack.status, 0) << pack.output;
 
@@ -106,8 +139,22 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
   ASSERT_NE(gDisplay.mainFont, nullptr);
   EXPECT_EQ(FontHeight(gDisplay.mainFont), 16);
   ASSERT_NE(GetToolkitFont(), nullptr);  // CHAR1414, the doubled 7 x 7
-  EXPECT_STRNE(ToolkitString(31005), "(null)");
+  EXPECT_STREQ(ToolkitString(31005), "OK");  // from data/win.rc
   EXPECT_EQ(gPixelLayout.wideGreen, wide);
+
+  // Sound: found, played through the device, released once it has ended
+  // by the tick handler the event queue runs.
+  ASSERT_EQ(PlaySoundFile("s\\click1.wav"), 1);
+  ASSERT_EQ(HeadlessSoundLog().size(), 1u);
+  EXPECT_EQ(HeadlessSoundLog()[0].samples,
+            (std::vector<uint8_t>{0x80, 0x90, 0xA0, 0x90, 0x80, 0x70}));
+  HeadlessAdvanceClock(100);
+  void* target;
+  uint32_t message;
+  int32_t ex, ey;
+  GetEvent(gEventQueue, &target, &message, &ex, &ey);
+  EXPECT_EQ(LiveSoundCount(), 0);
+  EXPECT_EQ(HeadlessLiveSoundBuffers(), 0);
 
   // The tileset: "til\ARIDIM.TIL" finds TIL/AriDim.Til; pixels converted.
   ClearSlotNames();
@@ -147,17 +194,15 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
   EXPECT_EQ(sprite->_parts[1].x, px[1]);
   EXPECT_EQ(sprite->_parts[1].y, py[1]);
 
-  for (int zoom : {4, 2}) {
-    SCOPED_TRACE("zoom " + std::to_string(zoom));
-    SetSceneZoom(zoom);
-    MarkSceneRectDirty(0, 0, VIEW_W, VIEW_H);
-    ComposeDirtyIntervals();
+  // Every pixel of the view's top-left 80 x 60 scene pixels against the
+  // picture over the given background.
+  auto check = [&](int zoom, uint16_t background) {
     const int div = zoom == 4 ? 1 : 2;
     int bad = 0, shown = 0;
     for (int y = 0; y < 60; y += div)
       for (int x = 0; x < 80; x += div) {
         auto it = picture.find({x, y});
-        uint16_t want = it == picture.end() ? Expected(BACKGROUND, wide) : it->second;
+        uint16_t want = it == picture.end() ? Expected(background, wide) : it->second;
         uint16_t got = HeadlessPixel(SCREEN_X + x / div, SCREEN_Y + y / div);
         shown += it != picture.end();
         if (got != want && ++bad < 5)
@@ -166,9 +211,40 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
       }
     EXPECT_EQ(bad, 0);
     EXPECT_GT(shown, 10);
+  };
+  for (int zoom : {4, 2}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    SetSceneZoom(zoom);
+    MarkSceneRectDirty(0, 0, VIEW_W, VIEW_H);
+    ComposeDirtyIntervals();
+    check(zoom, BACKGROUND);
     // Left of the view nothing was drawn.
     EXPECT_EQ(HeadlessPixel(SCREEN_X - 1, SCREEN_Y + 20), 0);
   }
+
+  // The pointer over the sprite while the view is composed anew beneath it:
+  // once it moves away, the new picture shows and nothing of the old one.
+  SetSceneZoom(4);
+  MarkSceneRectDirty(0, 0, VIEW_W, VIEW_H);
+  ComposeDirtyIntervals();
+  ASSERT_GE(gCursor.showLevel, 1);
+  MoveMouse(SCREEN_X + 42, SCREEN_Y + 31);
+  EXPECT_TRUE(gCursor.drawn);
+  int covered = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      auto it = picture.find({42 + x, 31 + y});
+      uint16_t under = it == picture.end() ? Expected(BACKGROUND, wide) : it->second;
+      covered += HeadlessPixel(SCREEN_X + 42 + x, SCREEN_Y + 31 + y) != under;
+    }
+  EXPECT_GT(covered, 0) << "the pointer is not on the screen";
+  constexpr uint16_t NEW_BACKGROUND = 0x2108;
+  std::fill(gScene.colour, gScene.colour + VIEW_W * VIEW_H, Expected(NEW_BACKGROUND, wide));
+  MarkSceneRectDirty(0, 0, VIEW_W, VIEW_H);
+  ComposeDirtyIntervals();
+  EXPECT_TRUE(gCursor.drawn);
+  MoveMouse(600, 450);
+  check(4, NEW_BACKGROUND);
   delete sprite;
 
   // SPILLPAK gives back the bytes mukpack took.
@@ -176,6 +252,24 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
   ToolRun spill = RunTool(tree.path("out"), SPILLPAK_EXE, {tree.path("SET.MUK")});
   EXPECT_EQ(spill.status, 0) << spill.output;
   EXPECT_EQ(tree.read("out/SET0007.BIN"), std::string(setBytes.begin(), setBytes.end()));
+}
+
+// A tileset the tree lacks stops the editor on the fatal path: the display
+// is given back first, then the box titled "Exiting" names the file.
+TEST_P(DataTreeTest, AMissingTilesetEndsTheEditorAfterGivingTheScreenBack) {
+  CopyBuiltData(tree);
+  BringUpEditor(tree);
+  ASSERT_TRUE(gDisplay.haveSurface);
+  std::string text;
+  try {
+    LoadTileset(GetTilesetSlot(2), "LVARID.TIL", 2);
+  } catch (const FatalEnded& e) {
+    text = e.what();
+  }
+  EXPECT_NE(text.find("LVARID.TIL"), std::string::npos) << text;
+  EXPECT_FALSE(gDisplay.haveSurface);
+  ASSERT_FALSE(HeadlessMessageBoxes().empty());
+  EXPECT_EQ(HeadlessMessageBoxes().back(), "Exiting: " + text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DataTreeTest,

@@ -4,9 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "editor/display.h"
 #include "editor/event.h"
@@ -99,21 +103,62 @@ void ResetEveryLayer() {
 void CopyBuiltData(const ScratchDir& tree) {
   namespace fs = std::filesystem;
   const fs::path from = GS_PROGRAM_DIR;
-  for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT", "win.res",
-                           "GRIDSMITH.RES"}) {
+  for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT"}) {
     std::error_code ec;
     fs::copy_file(from / name, fs::path(tree.root()) / name,
                   fs::copy_options::overwrite_existing, ec);
     if (ec) throw std::runtime_error(std::string("missing built file ") + name);
   }
+  // Every resource source, named as the build names it: an upper-case stem
+  // gets ".RES" (GRIDSMITH.RES), any other ".res" (win.res, map34.res).
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(GS_SOURCE_DIR) / "data")) {
+    if (e.path().extension() != ".rc") continue;
+    std::string stem = e.path().stem().string(), upper = stem;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string target = stem + (stem == upper ? ".RES" : ".res");
+    ToolRun run = RunTool(tree.root(), RESCOMP_EXE, {e.path().string(), "-o", target});
+    if (run.status != 0)
+      throw std::runtime_error("rescomp failed on " + e.path().string() + ": " + run.output);
+  }
+}
+
+void WriteScrollPictures(const ScratchDir& tree) {
+  std::vector<uint8_t> file;
+  auto put32 = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put32(100);
+  put32(16);
+  put32(16 * 20);
+  const uint16_t face[4] = {0x2D6B, 0x318C, 0x1CE7, 0x18C6};
+  for (int block = 0; block < 5; ++block)
+    for (int look = 0; look < 4; ++look)
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+          // An arrow pointing up, turned a quarter per block; the thumb is a dot.
+          int u = x, v = y;
+          if (block == 1) u = 15 - y, v = x;
+          if (block == 2) v = 15 - y;
+          if (block == 3) u = y, v = x;
+          bool mark = block == 4 ? (x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) < 16
+                                 : v >= 4 && v <= 11 && std::abs(2 * u - 15) <= 2 * (v - 4) + 1;
+          bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+          uint16_t c = edge ? 0x3DEF : mark ? (look == 3 ? 0x4210 : 0x7FFF) : face[look];
+          file.push_back(static_cast<uint8_t>(c));
+          file.push_back(static_cast<uint8_t>(c >> 8));
+        }
+  tree.put("bin/scroll.img", file);
 }
 
 namespace {
 int g_windowToken = 0;
 StringTable g_editorStrings;
+ClipRecord g_suspensionClip;
 }  // namespace
 
 void BringUpEditor(const ScratchDir& tree) {
+  // Nothing reaches the screen until the first paint of an active window.
+  PushClip(&g_suspensionClip, 2000, 2000, 0, 0);
   // The program lives in the tree, so the tree is the primary directory.
   SetDataDirectoriesFor((tree.root() + "/gridsmith").c_str(), "");
   if (!PlatCreateWindow("Starhold Map Editor", 640, 480))
@@ -122,6 +167,7 @@ void BringUpEditor(const ScratchDir& tree) {
   // string table included, so it must come before anything is set there.
   InitWindowSystem();
   if (!LoadToolkitStrings("win.res")) throw std::runtime_error("win.res did not load");
+  PlatShowSystemCursor(false);
   if (!InitDisplay(&g_windowToken, false, "CHAR1216")) throw std::runtime_error("no display");
   CreateEventQueue();
   AddExitHandler(ShutdownDisplay);
@@ -132,6 +178,8 @@ void BringUpEditor(const ScratchDir& tree) {
   SetSoundFormat(1, 11025, 11025, 1, 8);
   OpenSound(hMain, 1);
   g_editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
+  // A tileset that cannot be loaded is reported with the editor's text.
+  SetTilesetMessageLookup(EditorString);
   SetHotKeyColour(0x7FFF);
   SetToolkitFont(7, 7);
   SetDialogBackground("tga\\bg");
@@ -140,9 +188,19 @@ void BringUpEditor(const ScratchDir& tree) {
   box.text[0] = box.text[1] = 0x738E;
   box.dialogBack = 0x0421;
   SetBevelColours(0x3DEF, 0x1CE7, 0x2D6B);
+
+  // The first paint: drawing was held back so far and is let through now.
+  if (RefreshScreenPointer()) throw std::runtime_error("the screen was drawable while suspended");
+  PopClipTo(&g_suspensionClip);
+  if (!RefreshScreenPointer()) throw std::runtime_error("no screen after the first paint");
 }
 
+const char* EditorString(int id) { return FindString(g_editorStrings, id); }
+
 void TearDownEditor() {
+  // The display keeps its main font for the life of the process; a test's
+  // "process" ends here.
+  Font* mainFont = gDisplay.mainFont;
   CloseSound();
   ResetSpriteState();
   ResetCelState();
@@ -156,6 +214,7 @@ void TearDownEditor() {
   ResetEventState();
   ResetDisplayState();
   ResetFontState();
+  FreeFont(mainFont);
   ResetGfxState();
   PlatDestroyWindow();
   std::error_code ec;

@@ -28,16 +28,24 @@ struct FatalEnded : std::runtime_error {
 // GRIDSMITH_PIXELS as it stands now). Fatal ends throw FatalEnded.
 void ResetEveryLayer();
 
-// Copies the built fonts and resource files (win.res, GRIDSMITH.RES) from
-// the program directory into the tree.
+// The data every start needs: the built fonts copied from the program
+// directory, and every resource file (win.res, GRIDSMITH.RES, ...) compiled
+// into the tree from its source in data/ by the real rescomp program.
 void CopyBuiltData(const ScratchDir& tree);
 
-// Start-up as the editor does it, on a tree already filled: data
-// directories (the program "lives" in the tree), the window, the toolkit
-// strings of win.res, the display with CHAR1216, the event queue and cursor,
-// the display shutdown as first exit handler, the pointer shown, one pump,
-// sound, the toolkit's fonts and colours and the root window.
+// "bin\scroll.img" with drawn arrows and a thumb (five blocks of four
+// 16 x 16 looks: normal, focused, pressed, greyed), as the demo data has.
+void WriteScrollPictures(const ScratchDir& tree);
+
+// Start-up as the editor does it, on a tree already filled: the suspension
+// clip, data directories (the program "lives" in the tree), the window, the
+// root window, the toolkit strings of win.res, the display with CHAR1216,
+// the event queue and cursor, the display shutdown as first exit handler,
+// the pointer shown, one pump, sound, the editor's strings, the toolkit's
+// fonts and colours; then the first paint lifts the suspension clip.
 void BringUpEditor(const ScratchDir& tree);
+// The editor's own string table (GRIDSMITH.RES) as BringUpEditor loaded it.
+const char* EditorString(int id);
 // Undoes it (windows, sound, sprites, cels, scene, display, ...).
 void TearDownEditor();
 

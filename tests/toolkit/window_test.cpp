@@ -10,6 +10,7 @@
 
 #include "editor/display.h"
 #include "graphics/font.h"
+#include "resfiles/resfiles.h"
 #include "graphics/gfx.h"
 #include "toolkit_support.h"
 // The resource compiler, built into this test to turn the shipped toolkit
@@ -501,3 +502,20 @@ TEST_F(WindowTest, ToolkitFontDoublesAtHighResolution) {
 }
 
 }  // namespace
+
+// Start-up loads the strings and sets the colours before the root window is
+// built; building it must not throw them away.
+TEST_F(WindowTest, BuildingTheRootKeepsStringsColoursAndFont) {
+  static StringTable table;
+  table.strings = {{31001, "That choice is not available."}};
+  ToolkitGlobals().strings = &table;
+  ToolkitGlobals().hotKeyColour = 0x1234;
+  ToolkitGlobals().smallFont = font;
+  InitWindowSystem();
+  EXPECT_STREQ(ToolkitString(31001), "That choice is not available.");
+  EXPECT_EQ(ToolkitGlobals().hotKeyColour, 0x1234u);
+  EXPECT_EQ(ToolkitGlobals().smallFont, font);
+  ASSERT_NE(ToolkitGlobals().root, nullptr);
+  EXPECT_EQ(ToolkitGlobals().active, nullptr);
+  ToolkitGlobals().strings = nullptr;
+}
