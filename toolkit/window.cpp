@@ -704,15 +704,21 @@ namespace {
 Window* g_rootStorage = nullptr;
 }
 
-void ResetWindowSystem() {
-  // Windows still alive are the tests' business; only the toolkit's own
-  // root is freed here. Unhooking it first keeps the others' teardown safe.
+namespace {
+// Windows still alive are their owners' business; only the toolkit's own
+// root is freed here. Unhooking it first keeps the others' teardown safe.
+void DropRootAndStack() {
   if (g_rootStorage) {
     Window* r = g_rootStorage;
     g_rootStorage = nullptr;
     r->Destroy(2);
   }
   if (g_tk.windowStack) ListDestroy(g_tk.windowStack);
+}
+}  // namespace
+
+void ResetWindowSystem() {
+  DropRootAndStack();
   g_tk = ToolkitState{};
   g_strings = StringTable{};
   g_stringOverrides.clear();
@@ -723,12 +729,7 @@ void ResetWindowSystem() {
 void InitWindowSystem() {
   // Start-up may have loaded the strings and set the colours, the small font
   // and the hooks before the root exists; only the windows start afresh.
-  if (g_rootStorage) {
-    Window* r = g_rootStorage;
-    g_rootStorage = nullptr;
-    r->Destroy(2);
-  }
-  if (g_tk.windowStack) ListDestroy(g_tk.windowStack);
+  DropRootAndStack();
   ToolkitState kept = g_tk;
   g_tk = ToolkitState{};
   g_tk.bevelLight = kept.bevelLight;
