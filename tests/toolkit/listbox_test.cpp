@@ -14,27 +14,7 @@
 
 namespace {
 
-class Owner : public Window {
- public:
-  Owner() : Window(nullptr, 0, 0, 0, 640, 480, 0, 0, 0) {}
-  MsgArg Handle(Window* w, uint32_t message, MsgArg a, MsgArg b) override {
-    if (message == MSG_CHANGED || message == MSG_CLICKED || message == MSG_RIGHTCLICK)
-      notes.push_back({message, a, b});
-    if (message == MSG_OWNERDRAW) {
-      const auto* r = reinterpret_cast<const ListOwnerDraw*>(b);
-      drawn.push_back(*r);
-      return 1;
-    }
-    return Window::Handle(w, message, a, b);
-  }
-  struct Note {
-    uint32_t message;
-    MsgArg a, b;
-    bool operator==(const Note&) const = default;
-  };
-  std::vector<Note> notes;
-  std::vector<ListOwnerDraw> drawn;
-};
+using Owner = NotifyOwner;
 
 List* Items(const std::vector<std::string>& names) {
   List* l = ListCreate();

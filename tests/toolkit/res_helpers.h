@@ -12,6 +12,7 @@
 #include "tools/rescomp/rescomp.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"
+#include "toolkit/listbox.h"
 #include "toolkit/scroll.h"
 #include "toolkit_support.h"
 
@@ -51,4 +52,27 @@ class ResTest : public ToolkitTest {
   static uint16_t ScrollColour(int block, int frame) {
     return static_cast<uint16_t>(kScrollColour + 16 * block + frame);
   }
+};
+
+// The parent of a control under test: keeps its notifications (changed,
+// clicked, right click) and the owner-draw records it is asked to paint.
+class NotifyOwner : public Window {
+ public:
+  NotifyOwner() : Window(nullptr, 0, 0, 0, 640, 480, 0, 0, 0) {}
+  MsgArg Handle(Window* w, uint32_t message, MsgArg a, MsgArg b) override {
+    if (message == MSG_CHANGED || message == MSG_CLICKED || message == MSG_RIGHTCLICK)
+      notes.push_back({message, a, b});
+    if (message == MSG_OWNERDRAW) {
+      drawn.push_back(*reinterpret_cast<const ListOwnerDraw*>(b));
+      return 1;
+    }
+    return Window::Handle(w, message, a, b);
+  }
+  struct Note {
+    uint32_t message;
+    MsgArg a, b;
+    bool operator==(const Note&) const = default;
+  };
+  std::vector<Note> notes;
+  std::vector<ListOwnerDraw> drawn;
 };

@@ -13,20 +13,7 @@
 
 namespace {
 
-class Owner : public Window {
- public:
-  Owner() : Window(nullptr, 0, 0, 0, 640, 480, 0, 0, 0) {}
-  MsgArg Handle(Window* w, uint32_t message, MsgArg a, MsgArg b) override {
-    if (message == MSG_CHANGED || message == MSG_CLICKED) notes.push_back({message, a, b});
-    return Window::Handle(w, message, a, b);
-  }
-  struct Note {
-    uint32_t message;
-    MsgArg a, b;
-    bool operator==(const Note&) const = default;
-  };
-  std::vector<Note> notes;
-};
+using Owner = NotifyOwner;
 
 constexpr uint16_t kBack = 0x0123;
 
