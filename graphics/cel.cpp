@@ -9,6 +9,7 @@
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
 #include "platform/platform.h"
+#include "resfiles/mukformat.h"
 #include "resfiles/resfiles.h"
 
 CelState gCel;
@@ -102,10 +103,8 @@ void CelMessage(const char* text) {
 
 bool CelSignatureMatches(const uint8_t* data, size_t size) {
   if (size < CEL_SIGNATURE_SIZE) return false;
-  for (size_t i = 0; i < CEL_SIGNATURE_CHECKED; ++i) {
-    if (std::tolower(data[i]) != std::tolower(static_cast<uint8_t>(CEL_SIGNATURE[i]))) return false;
-  }
-  return true;
+  return MukCompareNames(reinterpret_cast<const char*>(data), CEL_SIGNATURE,
+                         CEL_SIGNATURE_CHECKED) == 0;
 }
 
 bool ReadCelRecord(ByteReader& in, Cel* out) {

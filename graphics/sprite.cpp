@@ -10,6 +10,7 @@
 
 #include "editor/fatal.h"
 #include "graphics/cel.h"
+#include "resfiles/mukformat.h"
 #include "resfiles/resfiles.h"
 
 SpriteState gSprite;
@@ -46,10 +47,9 @@ bool ParseActionSet(ActionSet* set, const uint8_t* data, size_t size) {
   set->records = nullptr;
   set->index = nullptr;
   if (size < ACTION_SET_SIGNATURE_SIZE) return false;
-  for (size_t i = 0; i < ACTION_SET_SIGNATURE_SIZE; ++i) {
-    if (std::tolower(data[i]) != std::tolower(static_cast<uint8_t>(ACTION_SET_SIGNATURE[i])))
-      return false;
-  }
+  if (MukCompareNames(reinterpret_cast<const char*>(data), ACTION_SET_SIGNATURE,
+                      ACTION_SET_SIGNATURE_SIZE) != 0)
+    return false;
   ByteReader in(data, size);
   in.skip(ACTION_SET_SIGNATURE_SIZE);
   uint16_t f = in.u16(), a = in.u16(), p = in.u16();
