@@ -1,9 +1,9 @@
 # Small helpers shared by the folder build files.
 #
-# Every subsystem folder builds one static library from the sources it holds,
-# so a new module is a new file and nothing else. Editor-side code links the
-# one interface target gs_editor, which groups all editor libraries so that a
-# call across layers never depends on link order.
+# Every layer folder builds one static library from the sources it holds, so a
+# new module is a new file and nothing else. Each library names exactly the
+# libraries below it that it uses; nothing links a group of everything, so a
+# call that runs up a layer fails to link.
 
 file(WRITE ${CMAKE_BINARY_DIR}/gs_empty.cpp "// keeps a library valid while its folder is still empty\n")
 
@@ -28,14 +28,6 @@ function(gs_glob var)
   set(${var} ${out} PARENT_SCOPE)
 endfunction()
 
-set(GS_EDITOR_LIBS platform fatal resfiles lists graphics toolkit editor_sys map34
-    CACHE INTERNAL "editor-side libraries")
-
-function(gs_define_editor_libs)
-  add_library(gs_editor INTERFACE)
-  string(JOIN "," libs ${GS_EDITOR_LIBS})
-  target_link_libraries(gs_editor INTERFACE "$<LINK_GROUP:RESCAN,${libs}>")
-endfunction()
 
 # gs_add_subdirs(dir): every sub-folder of dir that has a build file.
 function(gs_add_subdirs dir)
@@ -48,10 +40,12 @@ function(gs_add_subdirs dir)
   endforeach()
 endfunction()
 
-# gs_tests(LIBS deps...): one test program per *_test.cpp of the current
-# folder, each registered with CTest under <folder>.<name>.
+# gs_tests(LIBS deps... [DEPENDS targets...]): one test program per
+# *_test.cpp of the current folder, each registered with CTest under
+# <folder>.<name>. DEPENDS names build steps the tests need first (the fonts,
+# the resource files).
 function(gs_tests)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;DEPENDS" ${ARGN})
   find_package(GTest REQUIRED)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -63,6 +57,9 @@ function(gs_tests)
     add_executable(${exe} ${t} ${helpers})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+    if(A_DEPENDS)
+      add_dependencies(${exe} ${A_DEPENDS})
+    endif()
     target_compile_definitions(${exe} PRIVATE
       GS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GS_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${folder}.${n} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
 #include "platform/platform.h"

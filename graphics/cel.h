@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 constexpr char CEL_SIGNATURE[] = "(C) 1996 Quarne Version 3.00 \x1A";  // 30 bytes
 constexpr size_t CEL_SIGNATURE_SIZE = 30;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "graphics/cel.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 CelDesc CelFromPicture(const uint16_t* pixels, int width, int height, int originX, int originY,
                        int baseRow, uint16_t hole) {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/gfx_io.h"
 

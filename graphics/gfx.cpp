@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "graphics/gfx_io.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 PixelLayout gPixelLayout;
 GfxState gGfx;

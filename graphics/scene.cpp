@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/cel.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/cel.h"
 #include "resfiles/mukformat.h"
 #include "resfiles/resfiles.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/gfx_io.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

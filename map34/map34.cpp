@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "editor/display.h"
-#include "editor/fatal.h"
+#include "system/display.h"
+#include "base/fatal.h"
 #include "graphics/sprite.h"
 
 MapState gMap;

@@ -1,7 +1,7 @@
 // Shading marks and regions of the staggered grid.
 #include "map34/map34int.h"
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 
 namespace {
 

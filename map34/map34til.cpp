@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 TilesetState gTilesets;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 TilesetImage MakeTilesetImage(int32_t kind, int32_t count) {
   TilesetImage image;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 constexpr char MUK_SIGNATURE[] = "MUK file (C) Brackenmoorwerk 1997";
 constexpr size_t MUK_SIGNATURE_SIZE = 40;

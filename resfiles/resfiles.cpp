@@ -13,7 +13,7 @@
 #include <memory>
 #include <new>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "platform/platform.h"
 #include "resfiles/mukformat.h"
 

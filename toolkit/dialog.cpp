@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/display.h"
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/tk_sys.h"
 

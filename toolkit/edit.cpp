@@ -8,11 +8,11 @@
 #include <new>
 #include <string>
 
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 #include "toolkit/tk_sys.h"
 
 namespace {

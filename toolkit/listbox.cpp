@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "toolkit/tk_sys.h"

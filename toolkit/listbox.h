@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "map34/lists.h"
+#include "base/lists.h"
 #include "toolkit/scroll.h"
 #include "toolkit/window.h"
 

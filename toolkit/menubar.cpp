@@ -7,13 +7,13 @@
 #include <new>
 #include <string>
 
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 #include "toolkit/dialog.h"
 #include "toolkit/resource.h"
 #include "platform/platform.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "editor/fatal.h"
-#include "resfiles/bytes.h"
+#include "base/fatal.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 #include "toolkit/button.h"
 #include "toolkit/edit.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "toolkit/resource.h"
 #include "toolkit/tk_sys.h"

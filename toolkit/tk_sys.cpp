@@ -1,8 +1,8 @@
 #include "toolkit/tk_sys.h"
 
-#include "editor/display.h"
-#include "editor/event.h"
-#include "editor/sound.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "system/sound.h"
 #include "graphics/gfx.h"
 #include "platform/platform.h"
 

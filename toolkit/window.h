@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "graphics/gfx.h"  // WindowRect
-#include "map34/lists.h"
+#include "base/lists.h"
 
 // ---- messages ------------------------------------------------------------
 

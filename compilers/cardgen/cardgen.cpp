@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 const char* const CARDGEN_USAGE =
     "CARDGEN {Support Card Text File .txt default} [Output data file, .dat default]\n";

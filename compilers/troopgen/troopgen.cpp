@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 const char* const TROOPGEN_USAGE =
     "TROOPGEN {Weapon Text File .txt default} [Output data file, .dat default]\n";

@@ -4,14 +4,14 @@
 // stepped as well as read. Every step must end.
 #include <stdexcept>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "fuzz/fuzz.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

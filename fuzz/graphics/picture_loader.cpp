@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz.h"
 #include "graphics/gfx.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "fuzz/fuzz.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "fuzz/fuzz.h"
 #include "map34/map34til.h"
 #include "map34/tilwrite.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = 0, kind = 0;

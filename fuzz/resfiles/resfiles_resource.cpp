@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "fuzz/fuzz.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 // rescomp reads the same resources for its dumps; both readers must agree.
 #include "tools/rescomp/rescomp.cpp"
 #include "toolkit/resource.h"

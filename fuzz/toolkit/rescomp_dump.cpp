@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "tools/rescomp/rescomp.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

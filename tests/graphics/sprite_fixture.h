@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
 #include "graphics/gfx.h"

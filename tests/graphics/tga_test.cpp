@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/gfx.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <utility>
 
-#include "editor/display.h"
-#include "editor/event.h"
-#include "editor/sound.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "system/sound.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
 #include "graphics/font.h"

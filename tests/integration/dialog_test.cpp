@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "editor/display.h"
-#include "editor/event.h"
+#include "system/display.h"
+#include "system/event.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
 #include "integration_support.h"

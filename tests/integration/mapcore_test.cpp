@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "editor/display.h"
+#include "system/display.h"
 #include "graphics/celwrite.h"
 #include "graphics/sprite.h"
 #include "integration_support.h"

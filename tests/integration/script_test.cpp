@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "editor/display.h"
-#include "editor/event.h"
+#include "system/display.h"
+#include "system/event.h"
 #include "integration_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

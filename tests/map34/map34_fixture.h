@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "map34/map34.h"
 #include "map34/map34adj.h"
 #include "map34/map34til.h"

@@ -11,7 +11,7 @@
 #include "graphics/sprite.h"
 #include "map34/map34.h"
 #include "map34_fixture.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "map34/map34til.h"
 #include "map34/tilwrite.h"
 #include "map34_fixture.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "editor/display.h"
-#include "editor/fatal.h"
+#include "system/display.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/image_write.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "platform/platform.h"
 #include "resfiles/mukformat.h"
 #include "resfiles/resfiles.h"

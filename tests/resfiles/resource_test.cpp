@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 #include "tests/resfiles/tree_support.h"
 

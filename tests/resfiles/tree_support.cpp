@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string Text(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }

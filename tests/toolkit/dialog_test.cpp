@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "graphics/tga_disp.h"
 #include "platform/headless/headless.h"
 #include "toolkit/button.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "res_helpers.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 #include "toolkit/dialog.h"
 
 namespace {

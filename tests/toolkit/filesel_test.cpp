@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "platform/platform.h"
 #include "res_helpers.h"
 #include "toolkit/dialog.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "res_helpers.h"
 
 namespace {

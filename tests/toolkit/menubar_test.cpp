@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
 #include "toolkit/button.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
 

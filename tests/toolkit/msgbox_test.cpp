@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "platform/headless/headless.h"
 
 #include "graphics/gfx.h"

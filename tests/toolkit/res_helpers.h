@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "tools/rescomp/rescomp.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "editor/display.h"
+#include "system/display.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
 #include "toolkit/button.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
 

@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/display.h"
-#include "editor/event.h"
-#include "editor/fatal.h"
-#include "editor/sound.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "base/fatal.h"
+#include "system/sound.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 #include "toolkit/dialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/window.h"

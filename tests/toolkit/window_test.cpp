@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/display.h"
+#include "system/display.h"
 #include "graphics/font.h"
 #include "resfiles/resfiles.h"
 #include "graphics/gfx.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 using namespace rescomp;
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 
 namespace rescomp {
 

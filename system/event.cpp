@@ -1,10 +1,10 @@
 // The event queue, key translation, timers and tick handlers.
-#include "editor/event.h"
+#include "system/event.h"
 
-#include "editor/display.h"
-#include "editor/fatal.h"
+#include "system/display.h"
+#include "base/fatal.h"
 #include "platform/platform.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 
 EventQueue* gEventQueue = nullptr;
 

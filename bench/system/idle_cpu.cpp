@@ -1,16 +1,16 @@
 // Idle cost of the event loop: runs GetEvent on the SDL backend, with the
 // pointer shown and a 10 ms timer as the main screen has, for a few seconds
 // with no input, and reports the processor time it took.
-//   bench_editor_idle_cpu [seconds]      (needs a display: xvfb-run works)
+//   bench_system_idle_cpu [seconds]      (needs a display: xvfb-run works)
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/display.h"
-#include "editor/event.h"
-#include "editor/fatal.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 
 #include "graphics/scene.h"
 #include "resfiles/resfiles.h"
-#include "tests/editor/plat_fixture.h"
+#include "tests/system/plat_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The display and the software mouse cursor.
-#include "editor/display.h"
+#include "system/display.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"

@@ -3,8 +3,8 @@
 // jumps (no overlap), sweeping the whole 640 x 480 screen.
 #include <benchmark/benchmark.h>
 
-#include "editor/display.h"
-#include "editor/fatal.h"
+#include "system/display.h"
+#include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/headless/headless.h"

@@ -1,9 +1,9 @@
 // The text caret.
-#include "toolkit/caret.h"
+#include "system/caret.h"
 
 #include <new>
 
-#include "editor/display.h"
+#include "system/display.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/platform.h"

@@ -1,13 +1,13 @@
 // Sound effects through the platform's software mixer.
-#include "editor/sound.h"
+#include "system/sound.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "editor/event.h"
+#include "system/event.h"
 #include "platform/platform.h"
-#include "resfiles/bytes.h"
+#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 SoundSystem gSound;

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "editor/display.h"
-#include "editor/event.h"
-#include "editor/fatal.h"
-#include "editor/sound.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "base/fatal.h"
+#include "system/sound.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "toolkit/caret.h"
+#include "system/caret.h"
 
 struct FatalThrown {
   std::string text;

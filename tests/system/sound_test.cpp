@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/editor/plat_fixture.h"
+#include "tests/system/plat_fixture.h"
 
 namespace {
 

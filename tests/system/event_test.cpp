@@ -1,4 +1,4 @@
-#include "tests/editor/plat_fixture.h"
+#include "tests/system/plat_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fatal-error path and the exit handler table.
-#include "editor/fatal.h"
+#include "base/fatal.h"
 
 #include <cstdarg>
 #include <cstdio>

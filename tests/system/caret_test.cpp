@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "tests/editor/plat_fixture.h"
+#include "tests/system/plat_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "map34/lists.h"
+#include "base/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the input or an allocation beyond what the input holds.
 #include <cstdlib>
 
-#include "editor/sound.h"
+#include "system/sound.h"
 #include "fuzz/fuzz.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "map34/lists.h"
+#include "base/lists.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "editor/fatal.h"
+#include "base/fatal.h"
 
 namespace {
 
