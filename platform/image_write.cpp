@@ -1,90 +1,124 @@
 #include "platform/image_write.h"
 
+#include <fcntl.h>
+#include <png.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
 
 #include "platform/backend.h"
 
 namespace {
 
-void Put32be(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
+// 5- and 6-bit channels widened to 8 bits so that white stays 255.
+inline uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
+inline uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
-  static uint32_t table[256];
-  static bool built = false;
-  if (!built) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+void RowToRgb(const ImageRows& rows, int y, uint8_t* out) {
+  const uint8_t* src = static_cast<const uint8_t*>(rows.pixels) + static_cast<size_t>(y) * rows.pitch;
+  int w = rows.width;
+  switch (rows.format) {
+    case ImageRows::kRgb32: {
+      const uint32_t* p = reinterpret_cast<const uint32_t*>(src);
+      for (int x = 0; x < w; ++x, out += 3) {
+        out[0] = static_cast<uint8_t>(p[x] >> 16);
+        out[1] = static_cast<uint8_t>(p[x] >> 8);
+        out[2] = static_cast<uint8_t>(p[x]);
+      }
+      break;
     }
-    built = true;
+    case ImageRows::kRgb565: {
+      const uint16_t* p = reinterpret_cast<const uint16_t*>(src);
+      for (int x = 0; x < w; ++x, out += 3) {
+        uint32_t v = p[x];
+        out[0] = Widen5(v >> 11);
+        out[1] = Widen6((v >> 5) & 63);
+        out[2] = Widen5(v & 31);
+      }
+      break;
+    }
+    case ImageRows::kRgb555: {
+      const uint16_t* p = reinterpret_cast<const uint16_t*>(src);
+      for (int x = 0; x < w; ++x, out += 3) {
+        uint32_t v = p[x];
+        out[0] = Widen5((v >> 10) & 31);
+        out[1] = Widen5((v >> 5) & 31);
+        out[2] = Widen5(v & 31);
+      }
+      break;
+    }
   }
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
 }
 
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
-  Put32be(out, static_cast<uint32_t>(body.size()));
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  Put32be(out, Crc32(out.data() + start, out.size() - start));
+void PngToVector(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+void PngFlush(png_structp) {}
+// libpng's default prints to standard error; the caller reports failure itself.
+void PngQuiet(png_structp, png_const_charp) {}
+[[noreturn]] void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool ValidRows(const ImageRows& r) {
+  size_t bpp = r.format == ImageRows::kRgb32 ? 4 : 2;
+  return r.pixels && r.width > 0 && r.height > 0 && r.width <= 0x7FFFFFFF / 3 &&
+         r.pitch >= bpp * static_cast<size_t>(r.width);
+}
+
+// Runs libpng; kept apart from EncodePng so that no object with a destructor
+// lives in the frame that setjmp returns to.
+bool EncodeWithLibpng(const ImageRows& rows, std::vector<uint8_t>* out, int level,
+                      uint8_t* rowBuffer) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, PngToVector, PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, level < 0 ? 0 : level > 9 ? 9 : level);
+  // One fixed filter: the adaptive choice costs more than it saves on
+  // pictures of flat areas, and "up" suits rows that repeat.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= kPngFastLevel ? PNG_FILTER_UP : PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  for (int y = 0; y < rows.height; ++y) {
+    RowToRgb(rows, y, rowBuffer);
+    png_write_row(png, rowBuffer);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const uint32_t* pixels, int width, int height) {
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  Put32be(ihdr, static_cast<uint32_t>(width));
-  Put32be(ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
-  Chunk(out, "IHDR", ihdr);
+bool EncodePng(const ImageRows& rows, std::vector<uint8_t>* out, int level) {
+  out->clear();
+  if (!ValidRows(rows)) return false;
+  std::vector<uint8_t> row(static_cast<size_t>(rows.width) * 3);
+  if (!EncodeWithLibpng(rows, out, level, row.data())) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
 
-  // Raw scanlines, each with filter byte 0.
-  std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      raw.push_back(static_cast<uint8_t>(row[x] >> 16));
-      raw.push_back(static_cast<uint8_t>(row[x] >> 8));
-      raw.push_back(static_cast<uint8_t>(row[x]));
-    }
-  }
-  // zlib stream of stored blocks (at most 65535 bytes each) and the Adler-32.
-  std::vector<uint8_t> z = {0x78, 0x01};
-  size_t pos = 0;
-  do {
-    size_t n = std::min<size_t>(65535, raw.size() - pos);
-    bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(static_cast<uint8_t>(n));
-    z.push_back(static_cast<uint8_t>(n >> 8));
-    z.push_back(static_cast<uint8_t>(~n));
-    z.push_back(static_cast<uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<long>(pos),
-             raw.begin() + static_cast<long>(pos + n));
-    pos += n;
-  } while (pos < raw.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  Put32be(z, (b << 16) | a);
-  Chunk(out, "IDAT", z);
-  Chunk(out, "IEND", {});
+std::vector<uint8_t> EncodePng(const uint32_t* pixels, int width, int height) {
+  ImageRows rows;
+  rows.pixels = pixels;
+  rows.pitch = static_cast<size_t>(width > 0 ? width : 0) * 4;
+  rows.width = width;
+  rows.height = height;
+  std::vector<uint8_t> out;
+  EncodePng(rows, &out);
   return out;
 }
 
@@ -106,16 +140,79 @@ std::vector<uint8_t> EncodeTga(const uint32_t* pixels, int width, int height) {
   return out;
 }
 
-bool WriteImageFile(const std::string& path, const uint32_t* pixels, int width, int height) {
-  if (width <= 0 || height <= 0 || !pixels) return false;
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
+                         std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (path.empty()) return fail("no file name");
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    return fail("not a regular file");
+  // mkstemp creates a new file (O_EXCL), so nothing planted under the
+  // temporary name is ever opened.
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  // mkstemp makes the file 0600; give it what a new file normally gets.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  int err = 0;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return fail(std::strerror(err));
+  }
+  return true;
+}
+
+bool WriteImageFile(const std::string& path, const ImageRows& rows, std::string* error,
+                    int pngLevel) {
+  if (!ValidRows(rows)) {
+    if (error) *error = "empty picture";
+    return false;
+  }
   bool tga = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
-  std::vector<uint8_t> data =
-      tga ? EncodeTga(pixels, width, height) : EncodePng(pixels, width, height);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  std::vector<uint8_t> data;
+  if (tga) {
+    std::vector<uint32_t> rgb(static_cast<size_t>(rows.width) * rows.height);
+    std::vector<uint8_t> line(static_cast<size_t>(rows.width) * 3);
+    for (int y = 0; y < rows.height; ++y) {
+      RowToRgb(rows, y, line.data());
+      uint32_t* dst = rgb.data() + static_cast<size_t>(y) * rows.width;
+      for (int x = 0; x < rows.width; ++x)
+        dst[x] = (uint32_t{line[3 * x]} << 16) | (uint32_t{line[3 * x + 1]} << 8) | line[3 * x + 2];
+    }
+    data = EncodeTga(rgb.data(), rows.width, rows.height);
+  } else if (!EncodePng(rows, &data, pngLevel)) {
+    if (error) *error = "cannot encode the picture";
+    return false;
+  }
+  return ReplaceFileContents(path, data.data(), data.size(), error);
+}
+
+bool WriteImageFile(const std::string& path, const uint32_t* pixels, int width, int height) {
+  ImageRows rows;
+  rows.pixels = pixels;
+  rows.pitch = static_cast<size_t>(width > 0 ? width : 0) * 4;
+  rows.width = width;
+  rows.height = height;
+  return WriteImageFile(path, rows);
 }
 
 void PlatScreenToRgb(const PlatScreen& screen, std::vector<uint32_t>* out) {
@@ -130,18 +227,14 @@ void PlatScreenToRgb(const PlatScreen& screen, std::vector<uint32_t>* out) {
       uint32_t p = row[x];
       uint32_t r, g, b;
       if (wide) {
-        r = (p >> 11) & 31;
-        g = (p >> 5) & 63;
-        b = p & 31;
-        g = (g << 2) | (g >> 4);
+        r = Widen5((p >> 11) & 31);
+        g = Widen6((p >> 5) & 63);
+        b = Widen5(p & 31);
       } else {
-        r = (p >> 10) & 31;
-        g = (p >> 5) & 31;
-        b = p & 31;
-        g = (g << 3) | (g >> 2);
+        r = Widen5((p >> 10) & 31);
+        g = Widen5((p >> 5) & 31);
+        b = Widen5(p & 31);
       }
-      r = (r << 3) | (r >> 2);
-      b = (b << 3) | (b >> 2);
       dst[x] = (r << 16) | (g << 8) | b;
     }
   }

@@ -102,9 +102,13 @@ bool PlatReadWindowPixels(std::vector<uint32_t>* out, int* width, int* height) {
 bool PlatSaveScreenshot(const char* path) {
   PlatScreen s;
   if (!path || !PlatGetScreen(&s)) return false;
-  std::vector<uint32_t> rgb;
-  PlatScreenToRgb(s, &rgb);
-  return WriteImageFile(path, rgb.data(), s.width, s.height);
+  ImageRows rows;
+  rows.pixels = s.pixels;
+  rows.pitch = static_cast<size_t>(s.pitch);
+  rows.width = s.width;
+  rows.height = s.height;
+  rows.format = s.greenMask == 0x07E0 ? ImageRows::kRgb565 : ImageRows::kRgb555;
+  return WriteImageFile(path, rows);
 }
 
 // ---- messages ----------------------------------------------------------

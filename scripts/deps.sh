@@ -18,7 +18,7 @@ gs_need_packages() {
 }
 
 GS_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev fonts-dejavu-core)
+  libsdl2-dev libfreetype-dev libpng-dev fonts-dejavu-core)
 GS_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth)
 
 gs_jobs() { nproc 2>/dev/null || echo 2; }

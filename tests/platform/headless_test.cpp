@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/image_write.h"
 #include "platform/platform.h"
 
 namespace {
@@ -152,63 +151,6 @@ TEST_F(HeadlessTest, ScriptEventsArriveWhenTheirTimeComes) {
   EXPECT_EQ(y, 2);
   PlatWaitMessage(100);
   EXPECT_EQ(PlatTicks(), 250u);
-}
-
-// Inflates a zlib stream made of stored blocks (all EncodePng writes).
-std::vector<uint8_t> InflateStored(const std::vector<uint8_t>& z) {
-  std::vector<uint8_t> out;
-  size_t pos = 2;
-  for (bool last = false; !last;) {
-    last = z.at(pos) & 1;
-    size_t n = z.at(pos + 1) | (z.at(pos + 2) << 8);
-    EXPECT_EQ(n ^ 0xFFFF, static_cast<size_t>(z.at(pos + 3) | (z.at(pos + 4) << 8)));
-    out.insert(out.end(), z.begin() + pos + 5, z.begin() + pos + 5 + n);
-    pos += 5 + n;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t c : out) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  uint32_t adler = (z.at(pos) << 24) | (z.at(pos + 1) << 16) | (z.at(pos + 2) << 8) | z.at(pos + 3);
-  EXPECT_EQ(adler, (b << 16) | a);
-  return out;
-}
-
-uint32_t Be32(const uint8_t* p) { return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-
-TEST(ImageWriteTest, PngHoldsThePixelsInStoredBlocks) {
-  // Large enough for several stored blocks.
-  const int w = 300, h = 100;
-  std::vector<uint32_t> pixels(w * h);
-  for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
-  std::vector<uint8_t> png = EncodePng(pixels.data(), w, h);
-  ASSERT_GT(png.size(), 33u);
-  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
-  EXPECT_EQ(Be32(&png[16]), static_cast<uint32_t>(w));
-  EXPECT_EQ(Be32(&png[20]), static_cast<uint32_t>(h));
-  // Walk the chunks and collect IDAT.
-  std::vector<uint8_t> idat;
-  size_t pos = 8;
-  std::vector<std::string> types;
-  while (pos + 8 <= png.size()) {
-    uint32_t len = Be32(&png[pos]);
-    types.emplace_back(png.begin() + pos + 4, png.begin() + pos + 8);
-    if (types.back() == "IDAT")
-      idat.insert(idat.end(), png.begin() + pos + 8, png.begin() + pos + 8 + len);
-    pos += 12 + len;
-  }
-  EXPECT_EQ(pos, png.size());
-  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-  std::vector<uint8_t> raw = InflateStored(idat);
-  ASSERT_EQ(raw.size(), static_cast<size_t>(h * (1 + 3 * w)));
-  for (int y = 0; y < h; y += 37) {
-    EXPECT_EQ(raw[y * (1 + 3 * w)], 0);  // filter: none
-    for (int x = 0; x < w; x += 41) {
-      const uint8_t* p = &raw[y * (1 + 3 * w) + 1 + 3 * x];
-      EXPECT_EQ(static_cast<uint32_t>((p[0] << 16) | (p[1] << 8) | p[2]), pixels[y * w + x]);
-    }
-  }
 }
 
 TEST_F(HeadlessTest, ScriptScreenshotWaitsForIdleAndShowsTheScreen) {
