@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "base/hooks.h"
 
 void* hMain = nullptr;
 
 namespace {
 
 constexpr int kMaxHandlers = 10;
-
-void ShowBox(const char* text, const char* title) { PlatMessageBox(text, title); }
 
 void RealEnd(const FatalEnd& end) {
   if (end.aborted) std::abort();
@@ -31,8 +29,6 @@ struct FatalState {
   bool aborting = false;  // an assertion failed on the way
   bool boxShown = false;
   char text[FATAL_TEXT_MAX + 1] = {};
-  void (*cursorReset)() = nullptr;
-  void (*messageBox)(const char*, const char*) = ShowBox;
   FatalEndAction endAction = RealEnd;
 };
 
@@ -73,7 +69,7 @@ void RunHandlers() {
 void ShowOnce() {
   if (!hMain || !g.hasText || g.boxShown) return;
   g.boxShown = true;
-  g.messageBox(g.text, "Exiting");
+  gHooks.fatalBox(g.text, "Exiting");
 }
 
 [[noreturn]] void End(bool aborted) {
@@ -100,7 +96,7 @@ void FatalExit(const char* format, ...) {
     Format(format, args);
     va_end(args);
   }
-  if (!inside.nested() && g.cursorReset) g.cursorReset();
+  if (!inside.nested()) gHooks.cursorReset();
   // A nested failure (a handler failing) still runs the handlers not yet run,
   // so the screen is given back whatever happens.
   RunHandlers();
@@ -123,13 +119,7 @@ void AssertFailed(const char* format, ...) {
   End(true);
 }
 
-void SetFatalCursorReset(void (*reset)()) { g.cursorReset = reset; }
-
 void SetFatalEndAction(FatalEndAction action) { g.endAction = action ? action : RealEnd; }
-
-void SetFatalMessageBox(void (*show)(const char* text, const char* title)) {
-  g.messageBox = show ? show : ShowBox;
-}
 
 void ResetFatalState() {
   g.handlerCount = 0;

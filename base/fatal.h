@@ -30,9 +30,8 @@ int AddExitHandler(ExitHandler handler);
 
 // ---- hooks -------------------------------------------------------------
 
-// Takes the software cursor off the screen before the handlers run; the
-// display installs it when the cursor exists.
-void SetFatalCursorReset(void (*reset)());
+// The cursor reset that runs before the handlers and the "Exiting" box are
+// gHooks.cursorReset and gHooks.fatalBox (base/hooks.h).
 
 // What ends the process: status 1 after FatalExit, abort after AssertFailed.
 // Tests replace it to observe the text and the status; the replacement must
@@ -47,10 +46,6 @@ void SetFatalEndAction(FatalEndAction action);  // null restores the real one
 
 // Clears the handler table and hMain, for tests.
 void ResetFatalState();
-
-// Shows the text in the box titled "Exiting"; PlatMessageBox unless a test
-// installs its own (null restores it).
-void SetFatalMessageBox(void (*show)(const char* text, const char* title));
 
 // The longest message the fatal path formats; longer texts are cut.
 constexpr int FATAL_TEXT_MAX = 123;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ void ResetListState() { g_state = ListState{}; }
 List* ListCreate() {
   List* list = static_cast<List*>(Allocate(sizeof(List)));
   if (!list) {
-    const char* text = g_state.outOfMemoryText ? g_state.outOfMemoryText() : nullptr;
+    // The toolkit installs its string 32001 as gHooks.outOfMemoryText.
+    const char* text = gHooks.outOfMemoryText();
     if (text) FatalExit("%s", text);
     FatalExit(nullptr);
   }

@@ -62,9 +62,6 @@ int ListDestroy(List* list);
 // ---- process-wide state -------------------------------------------------
 
 struct ListState {
-  // Text shown when a header cannot be allocated; the toolkit installs its
-  // string 32001 here. Null: the quiet way out.
-  const char* (*outOfMemoryText)() = nullptr;
   // Test hook: number of allocations still allowed before they fail (-1: no limit).
   int32_t allocationsLeft = -1;
 };

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
-#include "platform/platform.h"
 #include "resfiles/mukformat.h"
 #include "resfiles/resfiles.h"
 
@@ -95,10 +95,7 @@ bool ReadPageFile(int page, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 void CelMessage(const char* text) {
-  if (gCel.message)
-    gCel.message(text);
-  else
-    PlatMessageBox(text, "");
+  gHooks.notice(text);
 }
 
 bool CelSignatureMatches(const uint8_t* data, size_t size) {

@@ -110,14 +110,12 @@ struct CelState {
   Cel* first = nullptr;       // the cache: first level, ascending pages
   uint32_t fileOpens = 0;     // page files opened (tests watch the disk through this)
   uint32_t cachedCels = 0;
-  // Messages go to the toolkit's message box, installed by the editor at
-  // start-up; without it they go to the platform's box.
-  void (*message)(const char* text) = nullptr;
 };
 extern CelState gCel;
 
-// Shows a message through gCel.message (or the platform's box).
+// Shows a message through gHooks.notice: the toolkit's message box once the
+// editor is up, the platform's box before.
 void CelMessage(const char* text);
-// Frees the cache without the sprite check and clears the counters and the
-// hook; for tests.
+// Frees the cache without the sprite check and clears the counters; for
+// tests.
 void ResetCelState();

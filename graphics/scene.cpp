@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/cel.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
@@ -360,7 +361,9 @@ void ClearDirtyIntervals() {
 }
 
 void ComposeDirtyIntervals() {
-  if (gScene.refreshScreen && !gScene.refreshScreen()) {
+  // The display reaches down through the hooks: the screen as the target
+  // before the flush, released after, the pointer kept out of each row.
+  if (!gHooks.refreshScreen()) {
     // The screen is away; its return repaints everything anyway.
     ClearDirtyIntervals();
     gScene.changed = false;
@@ -376,7 +379,7 @@ void ComposeDirtyIntervals() {
       d = n;
     }
   }
-  if (gScene.releaseScreen) gScene.releaseScreen();
+  gHooks.releaseScreen();
   gScene.changed = false;
 }
 
@@ -534,14 +537,14 @@ void ComposeRowReference(int32_t xStart, int32_t xEnd, int32_t row) {
 void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
   RowTarget t;
   if (!PrepareRow(xStart, xEnd, row, &t)) return;
-  if (gScene.excludeMouse) gScene.excludeMouse(gScene.screenX + t.a, gScene.screenY + row, t.b - t.a + 1, 1);
+  gHooks.excludeMouse(gScene.screenX + t.a, gScene.screenY + row, t.b - t.a + 1, 1);
   const uint16_t* back = gScene.colour + static_cast<size_t>(row) * gScene.width;
   const Span* s = gScene.rows[row];
   while (s && SpanScreenEnd(s) <= t.a) s = s->next;
   if (!s) {
     // Nothing of a sprite on this stretch: the buffer as it is.
     std::memcpy(t.dst + t.a, back + t.a, sizeof(uint16_t) * (t.b - t.a + 1));
-    if (gScene.endExclude) gScene.endExclude();
+    gHooks.endExclude();
     return;
   }
   const uint8_t* bdep = gScene.depth + static_cast<size_t>(row) * gScene.width;
@@ -590,7 +593,7 @@ void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
     }
     sx = stop;
   }
-  if (gScene.endExclude) gScene.endExclude();
+  gHooks.endExclude();
 }
 
 // ---- picking ---------------------------------------------------------------------
@@ -635,8 +638,4 @@ void ResetSceneState() {
   gScene.changed = false;
   for (auto& r : gScene.rows) r = nullptr;
   LinkPool();
-  gScene.refreshScreen = nullptr;
-  gScene.releaseScreen = nullptr;
-  gScene.excludeMouse = nullptr;
-  gScene.endExclude = nullptr;
 }

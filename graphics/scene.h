@@ -69,15 +69,6 @@ struct SceneState {
   DirtyInterval* freeList = nullptr;
   DirtyInterval* dirty[SCENE_MAX_ROWS] = {};
   int freeCount = 0;
-
-  // Reaching up to the display: make the screen the current target before a
-  // flush (false: there is no screen now, the flush is dropped), release it
-  // after, and keep the software pointer out of a stretch while it is drawn.
-  // The display installs these; none means nothing to do.
-  bool (*refreshScreen)() = nullptr;
-  void (*releaseScreen)() = nullptr;
-  void (*excludeMouse)(int32_t x, int32_t y, int32_t width, int32_t height) = nullptr;
-  void (*endExclude)() = nullptr;
 };
 extern SceneState gScene;
 
@@ -127,5 +118,6 @@ void* PickSprite(int32_t screenX, int32_t screenY, int* kind);
 void LinkPartSpans(SpritePart* part);
 void UnlinkPartSpans(SpritePart* part);
 
-// Frees the buffers and empties everything, hooks included; for tests.
+// Frees the buffers and empties everything; for tests. The screen hooks
+// (gHooks.refreshScreen and the rest) are the display's.
 void ResetSceneState();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "system/display.h"
 #include "base/fatal.h"
 #include "graphics/sprite.h"
 
@@ -231,23 +230,6 @@ void RedrawDirtyInViews() {
   }
 }
 
-void SetMapMouseHooks(void (*hideMouse)(), void (*showMouse)()) {
-  gMap.hideMouse = hideMouse;
-  gMap.showMouse = showMouse;
-}
-void MapHideMouse() {
-  if (gMap.hideMouse)
-    gMap.hideMouse();
-  else
-    HideMouse();
-}
-void MapShowMouse() {
-  if (gMap.showMouse)
-    gMap.showMouse();
-  else
-    ShowMouse();
-}
-
 // ---- state -------------------------------------------------------------------
 
 void ResetMapState() {
@@ -255,8 +237,6 @@ void ResetMapState() {
   FreeMapGrid();
   for (auto& e : gMap.views) e = MapViewEntry{};
   gMap.viewCount = 0;
-  gMap.hideMouse = nullptr;
-  gMap.showMouse = nullptr;
   ClearNamesAndComment();
 }
 

@@ -171,13 +171,6 @@ void DrawAllMapViews(int present);
 void RedrawCellInViews(int x, int y, int now);
 void RedrawDirtyInViews();
 
-// The pointer is hidden while a cascade of cell changes is drawn: through
-// the display's HideMouse / ShowMouse, or through these hooks when set
-// (tests, tools without a display).
-void SetMapMouseHooks(void (*hideMouse)(), void (*showMouse)());
-void MapHideMouse();
-void MapShowMouse();
-
 // ---- map sprites -------------------------------------------------------------
 
 struct MapSprite {
@@ -244,11 +237,9 @@ struct MapState {
   MapSprite* sprites = nullptr;
   MapViewEntry views[MAX_MAP_VIEWS] = {};
   int viewCount = 0;
-  void (*hideMouse)() = nullptr;
-  void (*showMouse)() = nullptr;
 };
 extern MapState gMap;
 
-// Frees the grid and the map sprites and clears names, comment, views and
-// hooks: the state of a fresh process (slot names "!empty!").
+// Frees the grid and the map sprites and clears names, comment and views:
+// the state of a fresh process (slot names "!empty!").
 void ResetMapState();

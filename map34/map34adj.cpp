@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/hooks.h"
 #include "map34/map34til.h"
 
 AdjacencyState gAdjacency;
@@ -72,7 +73,8 @@ void SetCell(int x, int y, uint32_t terrain, int cascade, int redraw) {
   if (terrain != old) {
     cell->terrain = terrain;
     if (cascade) {
-      if (redraw) MapHideMouse();
+      // The pointer stays hidden while the cascade draws its cells.
+      PointerHidden hidden(redraw != 0);
       if (((old ^ terrain) & MAP34_HEIGHT_MASK) == 0) {
         RecomputeTile(x, y, redraw);
         for (int d = 0; d < 8; ++d) {
@@ -83,7 +85,6 @@ void SetCell(int x, int y, uint32_t terrain, int cascade, int redraw) {
       } else {
         PropagateHeight(x, y, CellHeightLevel(terrain) - CellHeightLevel(old), redraw);
       }
-      if (redraw) MapShowMouse();
     } else if (redraw) {
       RedrawCellInViews(x, y, redraw);
     }

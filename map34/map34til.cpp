@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/gfx.h"
 #include "base/bytes.h"
 #include "resfiles/resfiles.h"
@@ -56,8 +57,9 @@ void CutName(char out[MAP34_NAME_SIZE], const char* fileName) {
 // Message 30002 with the file name in place of its "%s". The text comes from
 // a resource file, so it is never used as a printf format itself.
 [[noreturn]] void TilesetFatal(const char* fileName) {
-  const char* text = gTilesets.messageLookup ? gTilesets.messageLookup(TILESET_ERROR_MESSAGE)
-                                             : nullptr;
+  // Message 30002 of the editor's string table; without one (tests, tools)
+  // the built-in text.
+  const char* text = gHooks.messageText(TILESET_ERROR_MESSAGE);
   if (!text || !*text || std::strcmp(text, "(null)") == 0) text = "Unable to load tileset %s";
   std::string out;
   bool named = false;
@@ -156,10 +158,6 @@ int LoadTileset(Tileset* slot, const char* fileName, int slotIndex) {
   return 1;
 }
 
-void SetTilesetMessageLookup(const char* (*lookup)(int number)) {
-  gTilesets.messageLookup = lookup;
-}
-
 // ---- slots -------------------------------------------------------------------
 
 Tileset* GetTilesetSlot(int slotIndex) {
@@ -244,7 +242,6 @@ void ClearSlotNames() {
 
 void ResetTilesetState() {
   EmptyAllTilesets();
-  gTilesets.messageLookup = nullptr;
 }
 
 // ---- shapes ------------------------------------------------------------------

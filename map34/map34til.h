@@ -106,10 +106,6 @@ TilesetParse ParseTileset(const uint8_t* data, size_t size, TilesetData* out);
 // false when memory cannot be had (the slot is then empty).
 bool InstallTileset(Tileset* slot, const TilesetData& data, const char* fileName);
 
-// How the fatal path gets its text: message 30002 of the editor's string
-// table. Without a lookup (tests, tools) a built-in text is used.
-void SetTilesetMessageLookup(const char* (*lookup)(int number));
-
 // ---- tile shapes -------------------------------------------------------------
 
 struct TileSegment {
@@ -159,9 +155,8 @@ void ForEachShapePixel(int shape, Fn&& fn) {
 
 struct TilesetState {
   Tileset slots[MAX_TILESETS];
-  const char* (*messageLookup)(int number) = nullptr;
 };
 extern TilesetState gTilesets;
 
-// Empties every slot and forgets the message lookup.
+// Empties every slot.
 void ResetTilesetState();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
@@ -296,7 +297,7 @@ bool InitDisplay(void* window, bool lowResolution, const char* fontName) {
     return false;
   }
   if (!(lowResolution ? SetScreenMode(320, 200, 16) : SetScreenMode(640, 480, 16))) return false;
-  gScene.refreshScreen = SceneRefreshScreen;
+  gHooks.refreshScreen = SceneRefreshScreen;
 
   if (fontName) {
     // The old font is kept alive: the toolkit may still hold it.
@@ -326,9 +327,15 @@ void ShutdownDisplay() {
 void ResetDisplayState() {
   ShutdownMouseCursor();
   // Only our own hooks: a test may have put its own there.
-  if (gScene.refreshScreen == SceneRefreshScreen) gScene.refreshScreen = nullptr;
-  if (gScene.excludeMouse == SceneExcludeMouse) gScene.excludeMouse = nullptr;
-  if (gScene.endExclude == SceneEndExclude) gScene.endExclude = nullptr;
+  auto restore = [](auto& field, auto ours, auto fallback) {
+    if (field == ours) field = fallback;
+  };
+  restore(gHooks.refreshScreen, SceneRefreshScreen, kDefaultHooks.refreshScreen);
+  restore(gHooks.excludeMouse, SceneExcludeMouse, kDefaultHooks.excludeMouse);
+  restore(gHooks.endExclude, SceneEndExclude, kDefaultHooks.endExclude);
+  restore(gHooks.hideMouse, HideMouse, kDefaultHooks.hideMouse);
+  restore(gHooks.showMouse, ShowMouse, kDefaultHooks.showMouse);
+  restore(gHooks.cursorReset, ResetMouse, kDefaultHooks.cursorReset);
   gDisplay = DisplayState{};
   gCursor = CursorState{};
 }
@@ -353,9 +360,13 @@ bool InitMouseCursor(int32_t capacity) {
     std::atexit(ShutdownMouseCursor);
     gExitRegistered = true;
   }
-  SetFatalCursorReset(ResetMouse);
-  gScene.excludeMouse = SceneExcludeMouse;
-  gScene.endExclude = SceneEndExclude;
+  // The layers below and beside us hide the pointer, keep it out of the
+  // scene's rows and take it off for the fatal path through these.
+  gHooks.cursorReset = ResetMouse;
+  gHooks.hideMouse = HideMouse;
+  gHooks.showMouse = ShowMouse;
+  gHooks.excludeMouse = SceneExcludeMouse;
+  gHooks.endExclude = SceneEndExclude;
   gCursor.width = gCursor.height = 32;
   gCursor.hotX = gCursor.defaultHotX;
   gCursor.hotY = gCursor.defaultHotY;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "toolkit/tk_sys.h"
@@ -110,14 +111,13 @@ const char* Button::ClassName() const { return "BUTTON"; }
 void Button::Draw() {
   bool pressed = (state & CONTROL_PRESSED) != 0;
   WindowRect r = Rect();
-  TkHideMouse();
+  PointerHidden hidden;
   DrawToolkitBevel(r, !pressed, 1);
   if (!(style & BS_NOINNER)) {
     bool innerRaised = pressed;
     if (style & WS_FOCUSMARK) innerRaised = !innerRaised;
     DrawToolkitBevel(r, innerRaised, 2);
   }
-  TkShowMouse();
 }
 
 MsgArg Button::PaintFace() {
@@ -125,11 +125,10 @@ MsgArg Button::PaintFace() {
   bool greyed = (style & WS_GREYED) != 0;
   uint32_t index = state & STATE_INDEX;
   if (style & BS_OWNERDRAW) {
-    TkHideMouse();
+    PointerHidden hidden;
     OwnerDrawRecord record{x, y, width, height, greyed ? 2 : 0, static_cast<int32_t>(index)};
     if (parent) SendMessage(parent, MSG_OWNERDRAW, id, reinterpret_cast<MsgArg>(&record));
     if (greyed) ShadeRect(x, y, width, height, nullptr);
-    TkShowMouse();
     return 1;
   }
   const void* face = ((style & (BS_CYCLE | BS_CYCLESWAP)) && index != 0) ? face2 : face1;
@@ -137,7 +136,7 @@ MsgArg Button::PaintFace() {
     if (greyed) ShadeRect(x, y, width, height, nullptr);
     return 0;
   }
-  TkHideMouse();
+  PointerHidden hidden;
   if (style & BS_PICTURE) {
     const uint16_t* pixels = static_cast<const uint16_t*>(face);
     if (greyed) {
@@ -167,7 +166,6 @@ MsgArg Button::PaintFace() {
     }
     PopClip();
   }
-  TkShowMouse();
   return 1;
 }
 
@@ -281,7 +279,7 @@ void StaticControl::Draw() {
 
 MsgArg StaticControl::PaintFace() {
   if (!shown) return 0;
-  TkHideMouse();
+  PointerHidden hidden;
   if (style & SS_OWNERDRAW) {
     OwnerDrawRecord record{x, y, width, height, 0, 0};
     if (parent) SendMessage(parent, MSG_OWNERDRAW, id, reinterpret_cast<MsgArg>(&record));
@@ -299,7 +297,6 @@ MsgArg StaticControl::PaintFace() {
       PopClip();
     }
   }
-  TkShowMouse();
   return 1;
 }
 
@@ -452,9 +449,8 @@ MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg
       // than pixels from beyond its end.
       if (frame < 0 || (frameCount > 0 && frame >= frameCount)) frame = 0;
       const uint16_t* pixels = frames + static_cast<size_t>(frame) * width * height;
-      TkHideMouse();
+      PointerHidden hidden;
       CopyTransparent(pixels, x, y, width, height);
-      TkShowMouse();
       return 1;
     }
     case MSG_HITTEST: {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "base/fatal.h"
@@ -164,7 +165,7 @@ bool Meets(const Window* c, const WindowRect& clip) {
 }
 
 void FullRepaint(Dialog* d, MsgArg a, MsgArg b) {
-  TkHideMouse();
+  PointerHidden hidden;
   if (!(d->dialogProc && d->dialogProc(d, MSG_ERASEBKGND, a, b))) {
     bool drawn = false;
     if (g_dialog.haveBackground) {
@@ -200,7 +201,6 @@ void FullRepaint(Dialog* d, MsgArg a, MsgArg b) {
     }
     if (rects) PopClip();
   }
-  TkShowMouse();
 }
 
 MsgArg MoveDialog(Dialog* d, MsgArg a, MsgArg b) {
@@ -392,7 +392,7 @@ int32_t DoModal(Dialog* d, DialogProc proc) {
   TkServiceTicks();
   SendMessage(d, MSG_DRAW, 0, 0);
   SetActiveWindow(d);
-  TkShowMouse();
+  ShowMouse();
 
   while (d->endCode == 0 && !d->ended) {
     void* target = nullptr;

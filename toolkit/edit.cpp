@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "base/hooks.h"
 #include "system/event.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
@@ -235,7 +236,7 @@ MsgArg EditField::Paint() {
     fg = Half(fg);
     bg = Half(bg);
   }
-  TkHideMouse();
+  PointerHidden hidden;
   SuspendCaret();
   FillRect(x, y, width, height, static_cast<uint16_t>(bg));
   int32_t top = TopOfRows(), fh = RowHeight();
@@ -265,7 +266,6 @@ MsgArg EditField::Paint() {
   }
   if (style & WS_FOCUSMARK) PlaceCaret();
   ResumeCaret();
-  TkShowMouse();
   return 1;
 }
 

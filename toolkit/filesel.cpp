@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/platform.h"
@@ -177,14 +178,13 @@ void PaintDirectoryLine() {
   int32_t cw = ToolkitCellWidth(), ch = ToolkitCellHeight();
   int32_t x = g_sel.left + cw, y = ToLayoutY(20007), w = 34 * cw;
   const Font* font = ToolkitMainFont();
-  TkHideMouse();
+  PointerHidden hidden;
   FillRect(x, y, w, ch, 0);
   DrawToolkitBevel(WindowRect{x, y, w, ch}, false, 1);
   std::string line = DirectoryLine(w, font);
   if (font && !line.empty())
     DrawText(x, y, line.c_str(), static_cast<int>(line.size()),
              static_cast<int>(MessageBoxGlobals().text[0]), -1, -1, font, 0);
-  TkShowMouse();
 }
 
 List* MakeList(std::vector<std::string>& names) {
@@ -284,12 +284,11 @@ void PaintLabels() {
   } labels[] = {{30002, g_sel.left + cw, 4 * ch - 4},
                 {30003, g_sel.left + cw, 9 * ch - 4},
                 {30004, g_sel.left + 18 * cw, 9 * ch - 4}};
-  TkHideMouse();
+  PointerHidden hidden;
   for (const auto& l : labels) {
     const char* s = ToolkitString(l.id);
     DrawCaption(l.x, l.y, s, static_cast<int32_t>(std::strlen(s)), colour, hot, font);
   }
-  TkShowMouse();
 }
 
 MsgArg SelectorProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/hooks.h"
 #include "system/event.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
@@ -121,10 +122,9 @@ void ListBox::MoveSelection(int32_t delta, bool fromZero) {
         top = std::clamp(now - oldRow, 0, std::max(0, count - rows));
         SendMessage(this, MSG_PAINT, 0, 0);
       } else if (IsVisible(this)) {
-        TkHideMouse();
+        PointerHidden hidden;
         if (old >= top && old < top + rows) PaintRow(old - top);
         PaintRow(now - top);
-        TkShowMouse();
       }
     }
   }
@@ -172,7 +172,7 @@ void ListBox::PaintRow(int32_t row) {
 MsgArg ListBox::Paint() {
   bool greyed = (style & WS_GREYED) != 0;
   uint32_t bg = greyed ? Half(backColour) : backColour;
-  TkHideMouse();
+  PointerHidden hidden;
   if (scrollBar) {
     SendMessage(scrollBar, MSG_DRAW, 0, 0);
     SendMessage(scrollBar, MSG_PAINT, 0, 0);
@@ -184,7 +184,6 @@ MsgArg ListBox::Paint() {
     int32_t rest = height - rows * rowHeight;
     if (rest > 0) FillRect(x, y + rows * rowHeight, width - 18, rest, static_cast<uint16_t>(bg));
   }
-  TkShowMouse();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "base/hooks.h"
 #include "system/event.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
@@ -166,19 +167,17 @@ void MenuBar::PaintTitle(int32_t index) {
   uint32_t bg = open ? frameColour : backColour;
   uint32_t hot = (t.flags & MENU_DISABLED) ? disabledColour : hotKeyColour;
   if (t.flags & MENU_DISABLED) fg = disabledColour;
-  TkHideMouse();
+  PointerHidden hidden;
   FillRect(x + t.offset, y, t.width, height, static_cast<uint16_t>(bg));
   std::string s = Marked(t.text, t.hotKey);
   if (const Font* font = ToolkitMainFont())
     DrawCaption(x + t.offset, y, s.c_str(), static_cast<int32_t>(s.size()), fg, hot, font);
-  TkShowMouse();
 }
 
 void MenuBar::PaintBar() {
-  TkHideMouse();
+  PointerHidden hidden;
   FillRect(x, y, ToolkitCellWidth(), height, static_cast<uint16_t>(backColour));
   for (int32_t i = 0; i < static_cast<int32_t>(titles.size()); ++i) PaintTitle(i);
-  TkShowMouse();
 }
 
 // One row of the pull-down, into the current target at the pull-down's
@@ -223,7 +222,7 @@ void MenuBar::OpenPulldown() {
   Saved& s = *saved_;
   s.rect = r;
   size_t n = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
-  TkHideMouse();
+  PointerHidden hidden;
   s.under.assign(n, 0);
   CopyFromTarget(r.x, r.y, s.under.data(), r.width, r.height);
   s.image.assign(n, 0);
@@ -243,7 +242,6 @@ void MenuBar::OpenPulldown() {
     WaitOneMs();
   }
   CopyToTarget(s.image.data(), r.x, r.y, r.width, r.height);
-  TkShowMouse();
 }
 
 void MenuBar::ClosePulldown(bool animate) {
@@ -252,7 +250,7 @@ void MenuBar::ClosePulldown(bool animate) {
   Saved& s = *saved_;
   const WindowRect r = s.rect;
   if (s.under.empty()) return;
-  TkHideMouse();
+  PointerHidden hidden;
   if (animate) {
     int32_t step = TkScreenHeight() < 250 ? 2 : 4;
     TkPlaySound("s\\grate2.wav");
@@ -264,7 +262,6 @@ void MenuBar::ClosePulldown(bool animate) {
     }
   }
   CopyToTarget(s.under.data(), r.x, r.y, r.width, r.height);
-  TkShowMouse();
   s.under.clear();
   s.image.clear();
 }
@@ -323,10 +320,9 @@ void MenuBar::SelectMenu(int32_t title, int32_t item, int32_t direction) {
   if (!pulldownShown_) {
     OpenPulldown();
   } else {
-    TkHideMouse();
+    PointerHidden hidden;
     DrawItem(prev, true);
     DrawItem(item, true);
-    TkShowMouse();
   }
 }
 

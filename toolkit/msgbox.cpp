@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "system/event.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
@@ -77,7 +78,7 @@ MsgArg MessageBoxProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
       int n = 0;
       while (n < MAX_BOX_LINES && box->lines[n].start) ++n;
       int32_t pictureSize = box->picture ? PictureSize() : 0;
-      TkHideMouse();
+      PointerHidden hidden;
       if (box->picture) {
         std::vector<uint16_t> pixels(static_cast<size_t>(pictureSize) * pictureSize);
         std::string name = ResolutionName(box->picture);
@@ -98,7 +99,6 @@ MsgArg MessageBoxProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
           DrawOutlinedLine(centre - w / 2, top + i * cellH, box->lines[i], colour, font);
         }
       }
-      TkShowMouse();
       return 0;
     }
     case MSG_CLICKED:
@@ -251,30 +251,31 @@ void ShowProgressBox(Window* parent, const char* text, uint32_t total) {
   g_progress.parity = parent ? (parent->depth + 1) % 2 : 1;
   g_progress.open = true;
 
-  TkHideMouse();
-  bool drawn = false;
-  if (const char* base = GetDialogBackground()) {
-    char name[300];
-    std::snprintf(name, sizeof name, "%s%d.tga", base, g_progress.parity);
-    drawn = DrawTga(name, x, y, w, h, 0, 0, true, false) == 0;
+  {
+    PointerHidden hidden;
+    bool drawn = false;
+    if (const char* base = GetDialogBackground()) {
+      char name[300];
+      std::snprintf(name, sizeof name, "%s%d.tga", base, g_progress.parity);
+      drawn = DrawTga(name, x, y, w, h, 0, 0, true, false) == 0;
+    }
+    if (!drawn) FillRect(x, y, w, h, static_cast<uint16_t>(g_colours.dialogBack));
+    if (FramePainter painter = ToolkitGlobals().framePainter) {
+      painter(x, y, x + w, y + h, g_progress.parity);
+    } else {
+      DrawToolkitBevel(WindowRect{x + 1, y + 1, w - 2, h - 2}, true, 1);
+    }
+    uint32_t colour = g_colours.text[g_progress.parity];
+    for (int i = 0; i < n; ++i) {
+      int32_t lw = CaptionWidth(lines[i].start, lines[i].length, font);
+      DrawText(x + (w - lw) / 2, y + (i + 1) * cellH, lines[i].start, lines[i].length,
+               static_cast<int>(colour), -1, static_cast<int>(colour), font, 0);
+    }
+    if (total) {
+      g_progress.bar = WindowRect{x + (w - widest) / 2, y + (n + 2) * cellH, widest, cellH};
+      DrawToolkitBevel(g_progress.bar, false, 1);
+    }
   }
-  if (!drawn) FillRect(x, y, w, h, static_cast<uint16_t>(g_colours.dialogBack));
-  if (FramePainter painter = ToolkitGlobals().framePainter) {
-    painter(x, y, x + w, y + h, g_progress.parity);
-  } else {
-    DrawToolkitBevel(WindowRect{x + 1, y + 1, w - 2, h - 2}, true, 1);
-  }
-  uint32_t colour = g_colours.text[g_progress.parity];
-  for (int i = 0; i < n; ++i) {
-    int32_t lw = CaptionWidth(lines[i].start, lines[i].length, font);
-    DrawText(x + (w - lw) / 2, y + (i + 1) * cellH, lines[i].start, lines[i].length,
-             static_cast<int>(colour), -1, static_cast<int>(colour), font, 0);
-  }
-  if (total) {
-    g_progress.bar = WindowRect{x + (w - widest) / 2, y + (n + 2) * cellH, widest, cellH};
-    DrawToolkitBevel(g_progress.bar, false, 1);
-  }
-  TkShowMouse();
   if (total) UpdateProgressBox(0);
 }
 
@@ -288,7 +289,7 @@ void UpdateProgressBox(uint32_t done) {
   g_progress.lastPercent = percent;
   const WindowRect& bar = g_progress.bar;
   int32_t filled = percent * bar.width / 100;
-  TkHideMouse();
+  PointerHidden hidden;
   FillRect(bar.x, bar.y, filled, bar.height, static_cast<uint16_t>(g_colours.barDone));
   FillRect(bar.x + filled, bar.y, bar.width - filled, bar.height,
            static_cast<uint16_t>(g_colours.barRemaining));
@@ -305,7 +306,6 @@ void UpdateProgressBox(uint32_t done) {
              static_cast<int>(colour), font, 0);
     PopClip();
   }
-  TkShowMouse();
 }
 
 void CloseProgressBox() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/hooks.h"
 #include "system/event.h"
 #include "base/fatal.h"
 #include "graphics/gfx.h"
@@ -136,7 +137,7 @@ void ScrollBar::PaintTrack() {
   uint32_t bg = greyed ? Half(backColour) : backColour;
   int frame = greyed ? 3 : dragging_ ? 2 : (style & WS_FOCUSMARK) ? 1 : 0;
   const uint16_t* thumb = g_scroll.thumb + frame * kFrame;
-  TkHideMouse();
+  PointerHidden hidden;
   if (Horizontal()) {
     FillRect(x + cell, y, width - 2 * cell, height, static_cast<uint16_t>(bg));
     CopyToTarget(thumb, x + thumbOffset, y, cell, cell);
@@ -144,7 +145,6 @@ void ScrollBar::PaintTrack() {
     FillRect(x, y + cell, width, height - 2 * cell, static_cast<uint16_t>(bg));
     CopyToTarget(thumb, x, y + thumbOffset, cell, cell);
   }
-  TkShowMouse();
 }
 
 void ScrollBar::MoveBy(int32_t delta) {

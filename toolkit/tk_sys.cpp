@@ -6,8 +6,6 @@
 #include "graphics/gfx.h"
 #include "platform/platform.h"
 
-void TkHideMouse() { HideMouse(); }
-void TkShowMouse() { ShowMouse(); }
 void TkPlaySound(const char* name) { PlaySoundFile(name); }
 void TkServiceTicks() { ServiceTicks(); }
 uint32_t TkClock() { return PlatTicks(); }

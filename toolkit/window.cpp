@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "resfiles/resfiles.h"
 #include "toolkit/tk_sys.h"
@@ -133,12 +134,11 @@ void Window::Destroy(int flags) {
 
 void Window::Draw() {
   if (width <= 0 || height <= 0) return;
-  TkHideMouse();
+  PointerHidden hidden;
   FillRectPixels(x, y, width, 1, frameColour);
   FillRectPixels(x, y, 1, height, frameColour);
   FillRectPixels(x, y + height - 1, width, 1, frameColour);
   FillRectPixels(x + width - 1, y, 1, height, frameColour);
-  TkShowMouse();
 }
 
 const char* Window::ClassName() const { return "NORMAL"; }
@@ -157,11 +157,11 @@ MsgArg Window::Handle(Window* w, uint32_t message, MsgArg a, MsgArg b) {
         w->Draw();
       }
       return 1;
-    case MSG_PAINT:
-      TkHideMouse();
+    case MSG_PAINT: {
+      PointerHidden hidden;
       FillRectPixels(w->x, w->y, w->width, w->height, 0);
-      TkShowMouse();
       return 1;
+    }
     case MSG_GETHOTKEY:
       return w->hotKey;
     case MSG_SETHOTKEY:
@@ -421,7 +421,7 @@ void PaintUncovered(const WindowRect& piece, Window* window, int activeDone) {
 }
 
 void RepaintRegion(const WindowRect* rect) {
-  TkHideMouse();
+  PointerHidden hidden;
   if (g_tk.active) {
     WindowRect clip = rect ? *rect : WindowRect{};
     if (rect) PushNewClipRect(clip);
@@ -439,7 +439,6 @@ void RepaintRegion(const WindowRect* rect) {
       PaintUncovered(piece, w, 0);
     }
   }
-  TkShowMouse();
 }
 
 // ---- rectangles ------------------------------------------------------------------
@@ -551,28 +550,26 @@ int ShadeRect(int32_t x, int32_t y, int32_t width, int32_t height, const uint16_
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   uint16_t* buffer = new (std::nothrow) uint16_t[count]();
   if (!buffer) return 0;
-  TkHideMouse();
+  PointerHidden hidden;
   if (!source) {
     CopyFromTarget(x, y, buffer, width, height);
     source = buffer;
   }
   HalvePixels(source, buffer, count);
   CopyToTarget(buffer, x, y, width, height);
-  TkShowMouse();
   delete[] buffer;
   return 1;
 }
 
 void DrawBevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t light,
                uint32_t shadow, uint32_t corner, int32_t distance) {
-  TkHideMouse();
+  PointerHidden hidden;
   BevelPixels(ToLayoutX(x), ToLayoutY(y), ToLayoutX(width), ToLayoutY(height), light, shadow,
               corner, distance);
-  TkShowMouse();
 }
 
 void DrawToolkitBevel(const WindowRect& r, bool raised, int32_t distance) {
-  TkHideMouse();
+  PointerHidden hidden;
   if (raised) {
     BevelPixels(r.x, r.y, r.width, r.height, g_tk.bevelLight, g_tk.bevelShadow, g_tk.bevelCorner,
                 distance);
@@ -580,7 +577,6 @@ void DrawToolkitBevel(const WindowRect& r, bool raised, int32_t distance) {
     BevelPixels(r.x, r.y, r.width, r.height, g_tk.bevelShadow, g_tk.bevelLight, g_tk.bevelCorner,
                 distance);
   }
-  TkShowMouse();
 }
 
 // ---- text ----------------------------------------------------------------------
@@ -740,7 +736,7 @@ void InitWindowSystem() {
   g_tk.framePainter = kept.framePainter;
   g_tk.placement = kept.placement;
   g_tk.strings = kept.strings;
-  ListGlobals().outOfMemoryText = OutOfMemoryText;
+  gHooks.outOfMemoryText = OutOfMemoryText;
   Window* root = new Window();
   g_tk.root = nullptr;
   ConstructWindow(root, nullptr, 0, -1, -1, 0, 0, WS_NODRAW, 0, 0);

@@ -4,6 +4,7 @@
 // stepped as well as read. Every step must end.
 #include <stdexcept>
 
+#include "base/hooks.h"
 #include "base/fatal.h"
 #include "fuzz/fuzz.h"
 #include "graphics/cel.h"
@@ -39,7 +40,7 @@ int Callback(SPRITE*, int code, int value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     SetFatalEndAction([](const FatalEnd&) { throw Stop{}; });
-    gCel.message = [](const char*) {};
+    gHooks.notice = [](const char*) {};
     // Parts are placed into a real scene and composited, so that hostile
     // records reach the row lists as well as the stepping.
     static std::vector<uint16_t> screen(96 * 64);

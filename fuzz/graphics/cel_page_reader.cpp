@@ -1,6 +1,7 @@
 // Fuzz target: the CEL page reader, then every accepted cel drawn into a
 // small scene buffer at each zoom and composited as a sprite part, so that
 // run data which passed the reader is also walked the way drawing walks it.
+#include "base/hooks.h"
 #include "fuzz/fuzz.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
@@ -21,7 +22,7 @@ std::vector<uint16_t>& Screen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     BuildBrightnessTable();
-    gCel.message = [](const char*) {};
+    gHooks.notice = [](const char*) {};
     SetDrawTarget(Screen().data(), 96 * 2, 96, 48);
     return CreateSceneBuffer(2208, 2240, 0, 0, 96, 48);
   }();
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cel one;
   if (ReadCelRecord(in, &one)) delete[] one.runs;
   ResetCelState();
-  gCel.message = [](const char*) {};
+  gHooks.notice = [](const char*) {};
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "base/fatal.h"
+#include "base/hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,12 @@ class Fatal : public ::testing::Test {
     ResetFatalState();
     events.clear();
     SetFatalEndAction(RecordEnd);
-    SetFatalMessageBox(RecordBox);
-    SetFatalCursorReset(Cursor);
+    gHooks.fatalBox = RecordBox;
+    gHooks.cursorReset = Cursor;
   }
   void TearDown() override {
     SetFatalEndAction(nullptr);
-    SetFatalMessageBox(nullptr);
-    SetFatalCursorReset(nullptr);
+    ResetHooks();
     ResetFatalState();
   }
   template <typename F>
@@ -191,11 +191,11 @@ TEST_F(Fatal, EachFailureAfterAnEndActionStartsAfresh) {
 TEST(FatalDeath, RealEndings) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ResetFatalState();
-  SetFatalMessageBox(RecordBox);
+  gHooks.fatalBox = RecordBox;
   EXPECT_EXIT(FatalExit("gone"), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(AssertFailed("Assert failure from expression %s in %s on line %d.", "x", "cel", 1),
               ::testing::KilledBySignal(SIGABRT), "");
-  SetFatalMessageBox(nullptr);
+  ResetHooks();
 }
 
 }  // namespace

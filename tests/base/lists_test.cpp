@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "base/fatal.h"
 
 namespace {
@@ -199,7 +200,7 @@ TEST_F(ListTest, HeaderAllocationFailureIsFatalWithTheToolkitText) {
     throw FatalSeen(std::string(end.text ? end.text : "<none>") + "/" +
                     std::to_string(end.status));
   });
-  ListGlobals().outOfMemoryText = [] { return "Out of memory"; };
+  gHooks.outOfMemoryText = [] { return "Out of memory"; };
   ListGlobals().allocationsLeft = 0;
   try {
     ListCreate();

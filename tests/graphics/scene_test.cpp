@@ -1,5 +1,6 @@
 // The scene buffer: cels drawn with depth, sprite spans composited over it at
 // every zoom, dirty intervals, and picking.
+#include "base/hooks.h"
 #include "graphics/scene.h"
 
 #include <random>
@@ -479,16 +480,16 @@ TEST_F(SceneTest, FlushingReachesTheDisplayThroughItsHooks) {
   static std::vector<std::string> log;
   log.clear();
   static bool screenThere = true;
-  gScene.refreshScreen = [] {
+  gHooks.refreshScreen = [] {
     log.push_back("refresh");
     return screenThere;
   };
-  gScene.releaseScreen = [] { log.push_back("release"); };
-  gScene.excludeMouse = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+  gHooks.releaseScreen = [] { log.push_back("release"); };
+  gHooks.excludeMouse = [](int32_t x, int32_t y, int32_t w, int32_t h) {
     log.push_back("exclude " + std::to_string(x) + " " + std::to_string(y) + " " +
                   std::to_string(w) + " " + std::to_string(h));
   };
-  gScene.endExclude = [] { log.push_back("end"); };
+  gHooks.endExclude = [] { log.push_back("end"); };
   FillBuffer(0, 0);
   MarkSceneRectDirty(4, 1, 6, 1);
   EXPECT_TRUE(SceneChanged());

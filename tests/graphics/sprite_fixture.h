@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/hooks.h"
 #include "base/fatal.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
@@ -50,7 +51,7 @@ class SpriteWorld : public ::testing::Test {
       throw FatalThrown(end.text ? end.text : "");
     });
     RecordedMessages().clear();
-    gCel.message = [](const char* text) { RecordedMessages().push_back(text); };
+    gHooks.notice = [](const char* text) { RecordedMessages().push_back(text); };
   }
 
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/hooks.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "base/fatal.h"
@@ -179,7 +180,7 @@ void BringUpEditor(const ScratchDir& tree) {
   OpenSound(hMain, 1);
   g_editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
   // A tileset that cannot be loaded is reported with the editor's text.
-  SetTilesetMessageLookup(EditorString);
+  gHooks.messageText = EditorString;
   SetHotKeyColour(0x7FFF);
   SetToolkitFont(7, 7);
   SetDialogBackground("tga\\bg");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "map34/map34adj.h"
 #include "map34_fixture.h"
 
@@ -142,7 +143,8 @@ const MapViewOps kOps = {nullptr, LogCell, LogDirty};
 TEST_F(Adjacency, SetCellStoresRecomputesAndReports) {
   Fill(MakeTerrain(1, 2, 0));
   AddMapViewEntry(nullptr, &kOps);
-  SetMapMouseHooks(LogHide, LogShow);
+  gHooks.hideMouse = LogHide;
+  gHooks.showMouse = LogShow;
 
   gLog.calls.clear();
   SetCell(20, 20, MakeTerrain(3, 2, 40), 1, 1);  // a foreign slot, same height
@@ -316,7 +318,8 @@ TEST_F(Adjacency, ABorderCellInsideTheWindowDoesNotStopPropagationEnding) {
 TEST_F(Adjacency, HeightChangeMarksRecomputesAndRedrawsOnce) {
   Fill(MakeTerrain(0, 0, 0));
   AddMapViewEntry(nullptr, &kOps);
-  SetMapMouseHooks(LogHide, LogShow);
+  gHooks.hideMouse = LogHide;
+  gHooks.showMouse = LogShow;
   gLog.calls.clear();
   SetCell(20, 20, MakeTerrain(0, 1, 0), 1, 1);
   // The cell, its 8 neighbours and their neighbours are recomputed (marked

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/hooks.h"
 #include "graphics/gfx.h"
 #include "map34/map34til.h"
 #include "map34/tilwrite.h"
@@ -188,9 +189,9 @@ TEST_F(Tilesets, BrokenFilesEndTheProgramAndLeaveTheSlot) {
 }
 
 TEST_F(Tilesets, FatalTextComesFromTheStringTableAndIsNeverAFormat) {
-  SetTilesetMessageLookup([](int n) { return n == 30002 ? "Cannot use %s (%d%%) %s %n" : ""; });
+  gHooks.messageText = [](int n) { return n == 30002 ? "Cannot use %s (%d%%) %s %n" : ""; };
   EXPECT_EQ(Fatal(0, "gone.til"), "Cannot use gone.til (%d%) %s %n");
-  SetTilesetMessageLookup([](int) { return "(null)"; });  // no such string in the table
+  gHooks.messageText = [](int) { return "(null)"; };  // no such string in the table
   EXPECT_EQ(Fatal(0, "gone.til"), "Unable to load tileset gone.til");
 }
 

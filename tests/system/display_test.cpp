@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/hooks.h"
 #include "graphics/scene.h"
 #include "resfiles/resfiles.h"
 #include "tests/system/plat_fixture.h"
@@ -307,17 +308,17 @@ TEST_F(CursorTest, AnExclusionAlwaysEndsSoThePointerKeepsWorking) {
 }
 
 TEST_F(CursorTest, TheSceneBufferReachesThePointerThroughItsHooks) {
-  ASSERT_NE(gScene.refreshScreen, nullptr);
-  ASSERT_NE(gScene.excludeMouse, nullptr);
-  ASSERT_NE(gScene.endExclude, nullptr);
+  ASSERT_NE(gHooks.refreshScreen, kDefaultHooks.refreshScreen);
+  ASSERT_NE(gHooks.excludeMouse, kDefaultHooks.excludeMouse);
+  ASSERT_NE(gHooks.endExclude, kDefaultHooks.endExclude);
   MoveMouse(100, 100);
   ShowMouse();
   // A composed row across the pointer, written whole into the screen.
-  EXPECT_TRUE(gScene.refreshScreen());
+  EXPECT_TRUE(gHooks.refreshScreen());
   for (int row = 90; row < 140; row += 7) {
-    gScene.excludeMouse(80, row, 60, 1);
+    gHooks.excludeMouse(80, row, 60, 1);
     DrawInto(background, 80, row, 60, 1, static_cast<uint16_t>(0x2222 + row), nullptr);
-    gScene.endExclude();
+    gHooks.endExclude();
     EXPECT_EQ(gCursor.exclusion, 0);
   }
   ExpectScreen(true, "over the new rows");
@@ -325,12 +326,12 @@ TEST_F(CursorTest, TheSceneBufferReachesThePointerThroughItsHooks) {
   ExpectScreen(true, "moved away: the rows are intact");
 
   HeadlessSetScreenLost(true);
-  EXPECT_FALSE(gScene.refreshScreen());  // the flush is dropped
+  EXPECT_FALSE(gHooks.refreshScreen());  // the flush is dropped
   HeadlessSetScreenLost(false);
 
   ResetDisplayState();
-  EXPECT_EQ(gScene.refreshScreen, nullptr);
-  EXPECT_EQ(gScene.excludeMouse, nullptr);
+  EXPECT_EQ(gHooks.refreshScreen, kDefaultHooks.refreshScreen);
+  EXPECT_EQ(gHooks.excludeMouse, kDefaultHooks.excludeMouse);
 }
 
 TEST_F(CursorTest, ResetAndRestoreStateBringTheLevelBack) {

@@ -11,6 +11,7 @@
 #include "system/display.h"
 #include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "system/sound.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
@@ -42,7 +43,7 @@ class PlatFixture : public ::testing::Test {
     ASSERT_TRUE(PlatInit("headless"));
     ResetAll();
     SetFatalEndAction(ThrowOnFatal);
-    SetFatalMessageBox(NoFatalBox);
+    gHooks.fatalBox = NoFatalBox;
     hMain = this;
   }
   void TearDown() override {
