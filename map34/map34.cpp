@@ -8,6 +8,7 @@
 
 #include "base/fatal.h"
 #include "graphics/sprite.h"
+#include "map34/map34bdg.h"
 
 MapState gMap;
 
@@ -234,6 +235,7 @@ void RedrawDirtyInViews() {
 
 void ResetMapState() {
   ClearMapSprites();
+  RemoveAllBuildings();
   FreeMapGrid();
   for (auto& e : gMap.views) e = MapViewEntry{};
   gMap.viewCount = 0;

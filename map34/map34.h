@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class SPRITE;
+struct Building;
 
 // ---- constants -------------------------------------------------------------
 
@@ -235,11 +236,12 @@ struct MapState {
       "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!"};
   char comment[MAP34_COMMENT_SIZE] = {};
   MapSprite* sprites = nullptr;
+  Building* buildings = nullptr;  // newest first (map34bdg)
   MapViewEntry views[MAX_MAP_VIEWS] = {};
   int viewCount = 0;
 };
 extern MapState gMap;
 
-// Frees the grid and the map sprites and clears names, comment and views:
-// the state of a fresh process (slot names "!empty!").
+// Frees the grid, the map sprites and the buildings and clears names,
+// comment and views: the state of a fresh process (slot names "!empty!").
 void ResetMapState();
