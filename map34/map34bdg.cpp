@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/cel.h"
 #include "graphics/sprite.h"
 #include "map34/map34adj.h"
@@ -64,8 +65,7 @@ void TellNotLoaded(const std::vector<std::string>& names) {
 }
 
 const char* ProgressText() {
-  const char* t =
-      gBuildings.messageLookup ? gBuildings.messageLookup(BUILDING_PROGRESS_MESSAGE) : nullptr;
+  const char* t = gHooks.messageText(BUILDING_PROGRESS_MESSAGE);
   return t ? t : "Loading buildings...";
 }
 

@@ -165,8 +165,6 @@ struct BuildingState {
   BuildingPicture* pictures = nullptr;  // the cache, never emptied while running
   // Texts to the user: the toolkit's message box unless set (tests, tools).
   void (*message)(const char* text) = nullptr;
-  // The editor's string table (message 10009); a built-in text without it.
-  const char* (*messageLookup)(int number) = nullptr;
   // Whether the progress box is shown while a map's buildings load (tools
   // without a screen turn it off).
   bool progressBox = true;
