@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "editor/gridsmith.h"
 #include "graphics/cel.h"
 #include "graphics/gfx.h"
@@ -149,8 +150,8 @@ void StartEditor() {
   OpenSound(hMain, SOUND_NORMAL);
   gMainWindow.editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
   // The lower layers reach up through these.
-  SetTilesetMessageLookup(EditorString);
-  gCel.message = ShowCelMessage;
+  gHooks.messageText = EditorString;
+  gHooks.notice = ShowCelMessage;
   SetHotKeyColour(0x7FFF);
   SetToolkitFont(7, 7);
   SetDialogBackground("tga\\bg");
