@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "map34/map34bdg.h"
 #include "map34/map34til.h"
 
 bool operator==(const MapCell& a, const MapCell& b) {
@@ -121,6 +122,45 @@ bool RestoreTileset(int slotIndex, const TilesetCopy& copy) {
   return true;
 }
 
-std::vector<BuildingValues> CaptureBuildings() { return {}; }
+std::vector<BuildingValues> CaptureBuildings() {
+  std::vector<BuildingValues> out;
+  for (const Building* b = FirstBuilding(); b; b = b->next) {
+    BuildingValues v;
+    v.name = b->picture ? b->picture->name : "";
+    v.mapX = b->mapX;
+    v.mapY = b->mapY;
+    v.destroyActionSet = b->destroyActionSet;
+    v.destroyAction = b->destroyAction;
+    v.cellClass = b->cellClass;
+    v.destroyedClass = b->destroyedClass;
+    v.destroyable = b->destroyable;
+    v.flags = b->flags;
+    v.extra = b->extra;
+    v.savedDestroyable = b->savedDestroyable;
+    out.push_back(std::move(v));
+  }
+  return out;
+}
 
-void RestoreBuildingList(const std::vector<BuildingValues>&) {}
+void RestoreBuildingList(const std::vector<BuildingValues>& buildings) {
+  RemoveAllBuildings();
+  // Every picture a building had is in the cache for the rest of the run, so
+  // no file is read and no directory is changed here. The list is newest
+  // first: link the oldest first.
+  for (auto it = buildings.rbegin(); it != buildings.rend(); ++it) {
+    Building* b = new Building;
+    b->picture = FindBuildingPicture(it->name.c_str());
+    b->mapX = it->mapX;
+    b->mapY = it->mapY;
+    b->destroyActionSet = it->destroyActionSet;
+    b->destroyAction = it->destroyAction;
+    b->cellClass = it->cellClass;
+    b->destroyedClass = it->destroyedClass;
+    b->destroyable = it->destroyable;
+    b->flags = it->flags;
+    b->extra = it->extra;
+    b->savedDestroyable = it->savedDestroyable;
+    b->next = gMap.buildings;
+    gMap.buildings = b;
+  }
+}
