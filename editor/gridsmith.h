@@ -84,6 +84,9 @@ struct GridsmithState {
   int32_t hoverX = -1, hoverY = -1;
   uint32_t dragSlot = 0;    // 0: none; else slot | 0x70
   uint32_t dragHeight = 0;  // 0: none; else height bits | 0x0F
+  // What the last press painted (kept after the release, for the "+" key).
+  uint32_t lastSlot = 0;
+  uint32_t lastHeight = 0;
   int32_t regionMode = 0;   // 1 choosing, 2 copying
   MapRegionCopy region{-1, -1, -1, -1, -1, -1, -1, -1};
   TimerRecord* timer = nullptr;
@@ -132,13 +135,9 @@ void RedrawMainViews();
 // ---- the one way cells are changed -------------------------------------------------
 
 // Every change the main screen makes to the map runs between BeginMapEdit
-// and EndMapEdit (one user action, a drag being one action), and every cell
-// it writes goes through EditCell. An undo history hooks in here.
-struct MapEditHooks {
-  void (*begin)(const char* what) = nullptr;
-  void (*end)(bool changed) = nullptr;
-};
-void SetMapEditHooks(const MapEditHooks& hooks);
+// and EndMapEdit (one user action, a drag being one action; the undo
+// history records one step per pair), and every cell it writes goes
+// through EditCell.
 void BeginMapEdit(const char* what);
 void EndMapEdit(bool changed);
 // SetCell with the adjacency rules (cascade) and drawing (redraw).

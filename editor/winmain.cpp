@@ -6,10 +6,10 @@
 #include "base/fatal.h"
 #include "base/hooks.h"
 #include "editor/gridsmith.h"
-#include "graphics/cel.h"
 #include "graphics/gfx.h"
 #include "map34/map34.h"
 #include "map34/map34til.h"
+#include "map34/mapview.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "system/sound.h"
@@ -169,7 +169,18 @@ void StartEditor() {
 void RunMainDialog() {
   Dialog* dialog = CreateDialog(new Dialog, nullptr, "GRIDSMITH.RES", "Main");
   gGridsmith.dialog = dialog;
+  MapView* view = CreateMapView(nullptr, dialog, MAIN_VIEW_ID, 2, 22, 384, 416, MV_SCENE, 32,
+                                nullptr);
+  AddControl(dialog, view);
+  gGridsmith.mainView = view;
+  MapView* overview =
+      CreateMapView(nullptr, dialog, MAIN_OVERVIEW_ID, 410, 22, 140, 140, MV_OUTLINE, 1, view);
+  AddControl(dialog, overview);
+  gGridsmith.overview = overview;
   DoModal(dialog, MainDialogHandler);
+  view->Destroy(2);
+  overview->Destroy(2);
+  gGridsmith.mainView = gGridsmith.overview = nullptr;
   gGridsmith.dialog = nullptr;
   dialog->Destroy(2);
 }
