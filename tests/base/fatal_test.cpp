@@ -1,4 +1,5 @@
 #include "base/fatal.h"
+#include "base/reset.h"
 #include "base/hooks.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,14 @@ void FailingHandler() {
 class Fatal : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFatalState();
+    ResetBaseLayer();
     events.clear();
     SetFatalEndAction(RecordEnd);
     gHooks.fatalBox = RecordBox;
     gHooks.cursorReset = Cursor;
   }
   void TearDown() override {
-    SetFatalEndAction(nullptr);
-    ResetHooks();
-    ResetFatalState();
+    ResetBaseLayer();
   }
   template <typename F>
   Ended Catch(F f) {

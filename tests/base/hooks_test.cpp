@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/reset.h"
 #include "base/fatal.h"
 
 namespace {
@@ -16,8 +17,7 @@ void Throw(const FatalEnd&) { throw Unwound{}; }
 class Hooked : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetHooks();
-    ResetFatalState();
+    ResetBaseLayer();
     level = 0;
     gHooks.hideMouse = Hide;
     gHooks.showMouse = Show;
@@ -25,9 +25,7 @@ class Hooked : public ::testing::Test {
     SetFatalEndAction(Throw);
   }
   void TearDown() override {
-    SetFatalEndAction(nullptr);
-    ResetFatalState();
-    ResetHooks();
+    ResetBaseLayer();
   }
 };
 

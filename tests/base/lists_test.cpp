@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/reset.h"
 #include "base/hooks.h"
 #include "base/fatal.h"
 
@@ -14,10 +15,10 @@ namespace {
 
 class ListTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetListState(); }
+  void SetUp() override { ResetBaseLayer(); }
   void TearDown() override {
     if (list) ListDestroy(list);
-    ResetListState();
+    ResetBaseLayer();
   }
   void Fill(std::vector<int*> items) {
     for (int* p : items) ASSERT_EQ(ListAppend(list, p), 1);

@@ -1,5 +1,6 @@
 // Undo and redo: every kind of change comes back exactly, steps are what the
 // user did, and the history stays within its budget.
+#include "editor/reset.h"
 #include "editor/undo.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,8 @@ void Install(int slot, int kind, int count, const char* name) {
 class UndoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFatalState();
+    ResetEditorLayer();
     SetFatalEndAction(ThrowOnFatal);
-    ResetMapState();
-    ResetTilesetState();
-    ResetAdjacencyState();
-    ResetSpriteState();
-    ResetResFiles();
-    ResetUndoState();
     dir_ = std::filesystem::temp_directory_path() /
            ("undotest" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -65,13 +60,7 @@ class UndoTest : public ::testing::Test {
       for (int y = -4; y <= MapRows() + 3; ++y) StoreCellTerrain(x, y, MakeTerrain(0, 0, 0));
   }
   void TearDown() override {
-    ResetUndoState();
-    ClearMapSprites();
-    ResetSpriteState();
-    ResetResFiles();
-    ResetMapState();
-    ResetTilesetState();
-    SetFatalEndAction(nullptr);
+    ResetEditorLayer();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

@@ -1,6 +1,7 @@
 // Bitmap fonts: loading, measuring, glyph clipping, text flags, and the three
 // fonts the build renders.
 
+#include "graphics/reset.h"
 #include "graphics/font.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,7 @@ const std::vector<Art> kGlyphs = {
 class Fonts : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGfxState();
-    ResetFontState();
-    ResetFatalState();
+    ResetGraphicsLayer();
     SetFatalEndAction(ThrowOnFatal);
     bytes1 = BuildFont(5, false, ' ', '~', kGlyphs);
     font1 = ParseFont(bytes1.data(), bytes1.size());
@@ -90,10 +89,7 @@ class Fonts : public ::testing::Test {
   }
   void TearDown() override {
     FreeFont(font1);
-    ResetGfxState();
-    ResetFontState();
-    SetFatalEndAction(nullptr);
-    ResetFatalState();
+    ResetGraphicsLayer();
   }
   uint16_t at(int x, int y) const { return target[static_cast<size_t>(y) * W + x]; }
   // The target as art over a rectangle, with the given colours named.

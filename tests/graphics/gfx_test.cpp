@@ -1,5 +1,6 @@
 // Pixels, clip stack and primitives on off-screen targets in both layouts.
 
+#include "graphics/reset.h"
 #include "graphics/gfx.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ struct Canvas {
 
 class Gfx : public ::testing::Test {
  protected:
-  void SetUp() override { ResetGfxState(); }
-  void TearDown() override { ResetGfxState(); }
+  void SetUp() override { ResetGraphicsLayer(); }
+  void TearDown() override { ResetGraphicsLayer(); }
 };
 
 TEST_F(Gfx, ConversionsFollowTheLayout) {

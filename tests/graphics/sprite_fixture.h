@@ -15,6 +15,7 @@
 #include "base/hooks.h"
 #include "base/fatal.h"
 #include "graphics/cel.h"
+#include "graphics/reset.h"
 #include "graphics/celwrite.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
@@ -40,11 +41,7 @@ class SpriteWorld : public ::testing::Test {
     root = tmpl;
     mkdir((root + "/CEL").c_str(), 0755);
     mkdir((root + "/SET").c_str(), 0755);
-    ResetSpriteState();
-    ResetCelState();
-    ResetSceneState();
-    ResetGfxState();
-    ResetResFiles();
+    ResetGraphicsLayer();
     BuildBrightnessTable();
     SetDataDirectoriesFor((root + "/prog").c_str(), "");
     SetFatalEndAction([](const FatalEnd& end) {
@@ -55,12 +52,7 @@ class SpriteWorld : public ::testing::Test {
   }
 
   void TearDown() override {
-    ResetSpriteState();
-    ResetCelState();
-    ResetSceneState();
-    ResetGfxState();
-    ResetResFiles();
-    SetFatalEndAction(nullptr);
+    ResetGraphicsLayer();
     std::string cmd = "rm -rf '" + root + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root;
   }

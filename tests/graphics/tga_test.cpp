@@ -1,6 +1,7 @@
 // TGA pictures: decoding both types, packets across rows, tiling and offsets,
 // transparency, refusals and assertions, and the screenshot encoder.
 
+#include "graphics/reset.h"
 #include "graphics/tga_disp.h"
 
 #include <gtest/gtest.h>
@@ -67,15 +68,10 @@ std::vector<uint8_t> RawTga(const std::vector<uint16_t>& px, int w, int h, TgaHe
 class Tga : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetGfxState();
-    ResetFatalState();
+    ResetGraphicsLayer();
     SetFatalEndAction(ThrowOnFatal);
   }
-  void TearDown() override {
-    ResetGfxState();
-    SetFatalEndAction(nullptr);
-    ResetFatalState();
-  }
+  void TearDown() override { ResetGraphicsLayer(); }
   void Target(int w, int h, uint16_t fill = 0x1111) {
     tw = w, th = h;
     target.assign(static_cast<size_t>(w) * h, fill);

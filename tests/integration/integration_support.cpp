@@ -26,6 +26,7 @@
 #include "map34/map34.h"
 #include "map34/map34adj.h"
 #include "map34/map34til.h"
+#include "map34/reset.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
@@ -74,28 +75,7 @@ void ResetEveryLayer() {
     started = true;
   }
   HeadlessReset();
-  // Sprites before cels and scene: their parts point into both.
-  ResetSpriteState();
-  ResetCelState();
-  ResetSceneState();
-  ResetMapState();
-  ResetTilesetState();
-  ResetAdjacencyState();
-  ResetFileSelectorState();
-  ResetEditState();
-  ResetScrollState();
-  ResetWindowSystem();
-  ResetDialogState();
-  ResetMessageBoxState();
-  ResetCaretState();
-  ResetListState();
-  ResetSoundState();
-  ResetEventState();
-  ResetDisplayState();
-  ResetFontState();
-  ResetGfxState();
-  ResetResFiles();
-  ResetFatalState();
+  ResetMap34Layer();
   SetFatalEndAction([](const FatalEnd& end) {
     throw FatalEnded(end.text ? end.text : "<quiet>");
   });
@@ -203,26 +183,11 @@ void TearDownEditor() {
   // "process" ends here.
   Font* mainFont = gDisplay.mainFont;
   CloseSound();
-  ResetSpriteState();
-  ResetCelState();
-  ResetSceneState();
-  ResetMapState();
-  ResetTilesetState();
-  ResetWindowSystem();
-  ResetDialogState();
-  ResetMessageBoxState();
-  ResetCaretState();
-  ResetEventState();
-  ResetDisplayState();
-  ResetFontState();
+  ResetMap34Layer();
   FreeFont(mainFont);
-  ResetGfxState();
   PlatDestroyWindow();
   std::error_code ec;
   std::filesystem::current_path("/tmp", ec);
-  ResetResFiles();
-  SetFatalEndAction(nullptr);
-  ResetFatalState();
   g_editorStrings = StringTable{};
 }
 

@@ -12,6 +12,7 @@
 #include "map34/map34.h"
 #include "map34/map34adj.h"
 #include "map34/map34til.h"
+#include "map34/reset.h"
 #include "map34/tilwrite.h"
 
 struct FatalThrown {
@@ -26,17 +27,10 @@ inline void ThrowOnFatal(const FatalEnd& end) {
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFatalState();
+    ResetMap34Layer();
     SetFatalEndAction(ThrowOnFatal);
-    ResetMapState();
-    ResetTilesetState();
-    ResetAdjacencyState();
   }
-  void TearDown() override {
-    ResetMapState();
-    ResetTilesetState();
-    SetFatalEndAction(nullptr);
-  }
+  void TearDown() override { ResetMap34Layer(); }
 
   // Puts a tileset of the kind with count tiles (tile t has attribute
   // attributeBase + t) straight into a slot.

@@ -272,8 +272,6 @@ class MapSprites : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    ResetSpriteState();
-    ResetResFiles();
     std::filesystem::create_directories(dir_.path() + "/SET");
     std::vector<uint8_t> set = SpriteSetFile();
     FILE* f = std::fopen((dir_.path() + "/SET/SET0001.BIN").c_str(), "wb");
@@ -282,12 +280,6 @@ class MapSprites : public MapTest {
     std::fclose(f);
     SetDataDirectoriesFor((dir_.path() + "/gridsmith").c_str(), "");
     ASSERT_GT(CreateMapGrid(70, 70), 0u);
-  }
-  void TearDown() override {
-    ClearMapSprites();
-    ResetSpriteState();
-    ResetResFiles();
-    MapTest::TearDown();
   }
   static MapSprite* Make(int x, int y, int play, int then, int cellClass = -1) {
     return CreateMapSprite(nullptr, 1, 0, play, then, x, y, 10, 20, cellClass, 11, 12, 1, 2, 3);

@@ -35,12 +35,10 @@ class Tilesets : public MapTest {
     MapTest::SetUp();
     cwd_ = std::filesystem::current_path();
     SetPixelLayout(false);
-    ResetResFiles();
     std::filesystem::create_directories(dir_.path() + "/til");
     SetDataDirectoriesFor((dir_.path() + "/gridsmith").c_str(), "");
   }
   void TearDown() override {
-    ResetResFiles();
     SetPixelLayout(false);
     std::filesystem::current_path(cwd_);
     MapTest::TearDown();

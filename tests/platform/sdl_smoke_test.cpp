@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "system/reset.h"
 #include "system/display.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
@@ -41,9 +42,7 @@ class SdlSmokeTest : public ::testing::Test {
     unsetenv("GRIDSMITH_PIXELS");
     SystemAllocations system;
     if (!PlatInit("sdl")) GTEST_SKIP() << "the display cannot be opened";
-    ResetGfxState();
-    ResetFontState();
-    ResetDisplayState();
+    ResetSystemLayer();
     ASSERT_TRUE(PlatCreateWindow("GRIDSMITH smoke test", 640, 480));
     static const uint8_t empty[4] = {};
     static Font* font = ParseFont(empty, sizeof empty);
@@ -51,8 +50,7 @@ class SdlSmokeTest : public ::testing::Test {
     ASSERT_TRUE(InitDisplay(nullptr, false, nullptr));
   }
   void TearDown() override {
-    ResetDisplayState();
-    ResetGfxState();
+    ResetSystemLayer();
     SystemAllocations system;
     PlatShutdown();
   }

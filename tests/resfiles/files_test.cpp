@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "resfiles/reset.h"
 #include "base/fatal.h"
 #include "platform/platform.h"
 #include "resfiles/mukformat.h"
@@ -28,10 +29,10 @@ class Files : public ::testing::Test {
  protected:
   void SetUp() override {
     cwd_ = PlatGetCurrentDirectory();
-    ResetResFiles();
+    ResetResfilesLayer();
   }
   void TearDown() override {
-    ResetResFiles();
+    ResetResfilesLayer();
     PlatSetCurrentDirectory(cwd_);
   }
   // Primary directory "main" (the program lives there), second "mod".

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "resfiles/reset.h"
 #include "platform/platform.h"
 #include "base/bytes.h"
 #include "resfiles/resfiles.h"
@@ -14,12 +15,12 @@ class Resources : public ::testing::Test {
  protected:
   void SetUp() override {
     cwd_ = PlatGetCurrentDirectory();
-    ResetResFiles();
+    ResetResfilesLayer();
     tree_.dir("main");
     SetDataDirectoriesFor(tree_.path("main/GRIDSMITH").c_str(), "");
   }
   void TearDown() override {
-    ResetResFiles();
+    ResetResfilesLayer();
     PlatSetCurrentDirectory(cwd_);
   }
   std::string Resource(const char* file, const char* name) {

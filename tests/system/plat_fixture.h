@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "system/caret.h"
+#include "system/reset.h"
 
 struct FatalThrown {
   std::string text;
@@ -51,15 +52,7 @@ class PlatFixture : public ::testing::Test {
     PlatShutdown();
   }
 
-  static void ResetAll() {
-    ResetSoundState();
-    ResetCaretState();
-    ResetDisplayState();
-    ResetEventState();
-    ResetGfxState();
-    ResetFontState();
-    ResetFatalState();
-  }
+  static void ResetAll() { ResetSystemLayer(); }
 
   // A 640 x 480 window with the display on it; the window's first messages
   // (size, activation, paint) are thrown away.

@@ -20,14 +20,7 @@ class ResTest : public ToolkitTest {
  protected:
   void SetUp() override {
     ToolkitTest::SetUp();
-    ResetEditState();
-    ResetScrollState();
-    ResetFileSelectorState();
     WriteScrollPictures();
-  }
-  void TearDown() override {
-    ResetScrollState();
-    ToolkitTest::TearDown();
   }
 
   // Compiles resource text and writes it as a data file.

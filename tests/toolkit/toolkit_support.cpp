@@ -19,6 +19,7 @@
 #include "system/caret.h"
 #include "toolkit/dialog.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/reset.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -111,19 +112,7 @@ void ToolkitTest::SetUp() {
     started = true;
   }
   HeadlessReset();
-  ResetFatalState();
-  SetFatalEndAction(nullptr);
-  ResetResFiles();
-  ResetGfxState();
-  ResetFontState();
-  ResetDisplayState();
-  ResetEventState();
-  ResetSoundState();
-  ResetCaretState();
-  ResetListState();
-  ResetWindowSystem();
-  ResetDialogState();
-  ResetMessageBoxState();
+  ResetToolkitLayer();
 
   char pattern[] = "/tmp/tktestXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -161,22 +150,13 @@ void ToolkitTest::TearDown() {
   g_watchdogDeadline = 0;
   RemoveTickHandler(Watchdog);
   CloseSound();
-  ResetWindowSystem();
-  ResetDialogState();
-  ResetMessageBoxState();
-  ResetEventState();
-  ResetDisplayState();
-  ResetFontState();
-  ResetGfxState();
+  ResetToolkitLayer();
   FreeFont(font);
   font = nullptr;
-  SetFatalEndAction(nullptr);
-  ResetFatalState();
   PlatDestroyWindow();
   std::error_code ec;
   std::filesystem::current_path("/tmp", ec);
   if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
-  ResetResFiles();
 }
 
 void ToolkitTest::WriteDataFile(const std::string& name, const std::vector<uint8_t>& bytes) {
