@@ -316,7 +316,7 @@ void ViewWholeMap(Dialog*) {
   MapView* view = CreateMapView(nullptr, dialog, 2001, 180, 50, 280, 280, 0, 4, nullptr);
   AddControl(dialog, view);
   DoModal(dialog, ViewMapProc);
-  view->Destroy(2);
+  if (view) view->Destroy(2);
   dialog->Destroy(2);
 }
 

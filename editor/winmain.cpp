@@ -178,8 +178,8 @@ void RunMainDialog() {
   AddControl(dialog, overview);
   gGridsmith.overview = overview;
   DoModal(dialog, MainDialogHandler);
-  view->Destroy(2);
-  overview->Destroy(2);
+  if (view) view->Destroy(2);
+  if (overview) overview->Destroy(2);
   gGridsmith.mainView = gGridsmith.overview = nullptr;
   gGridsmith.dialog = nullptr;
   dialog->Destroy(2);
