@@ -4,7 +4,7 @@
 // window brings it all back.
 #include <gtest/gtest.h>
 
-#include "editor_support.h"
+#include "program_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor_support.h"
+#include "program_run.h"
 
 #include <sys/stat.h>
 
