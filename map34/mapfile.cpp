@@ -1,14 +1,35 @@
-// The map file: header, cells, building and sprite blocks, preview, trailer.
+// The map file: header, cells, building and sprite blocks, preview, trailer;
+// saving (to a stream, or safely to a named file) and loading.
+//
+// Loading reads the file into memory first and checks everything that could
+// make it unusable (signature, grid size, the bytes the cells need, the named
+// tilesets) before the first piece of the current map is replaced, so that a
+// bad file never costs the user the map being edited.
 #include "map34/mapfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 #include "base/bytes.h"
+#include "base/hooks.h"
+#include "graphics/gfx.h"
+#include "map34/map34bdg.h"
+#include "map34/map34til.h"
+#include "map34/mapview.h"
+#include "resfiles/resfiles.h"
+#include "toolkit/msgbox.h"
 
 MapFileState gMapFile;
 
-void SetMapFileMessageLookup(const char* (*lookup)(int number)) { gMapFile.messageLookup = lookup; }
 void ResetMapFileState() { gMapFile = MapFileState{}; }
+
+// ---- header ------------------------------------------------------------------
 
 void BuildMapHeader(uint8_t out[MAP_HEADER_SIZE]) {
   std::memset(out, 0, MAP_HEADER_SIZE);
@@ -40,16 +61,443 @@ bool ParseMapHeader(const uint8_t* data, size_t size, MapFileHeader* out) {
 
 size_t MapCellBytes(uint16_t version) { return version < MAP_V_ONE_WORD_CELLS ? 4 : 2; }
 
-std::string CheckMapGrid(const MapFileHeader&, uint64_t) { return {}; }
+namespace {
 
-int SaveMapFile(FILE*) { return 0; }
-int WriteMapFile(FILE*, const char*) { return 0; }
-int SaveMapFileNamed(const char*, std::string*) { return 0; }
-int WriteMapFileNamed(const char*, const char*, std::string*) { return 0; }
-int LoadMapFile(FILE*, int) { return 1; }
-int ReadMapFile(FILE*, int, std::string*) { return 1; }
-void DrawMapPreview(const char*, int, int, int, int) {}
-bool ReadMapTrailer(const char*, int32_t*, int32_t*, char*) { return false; }
-List* ListChooserMaps() { return nullptr; }
-int ChooseAndLoadMap(int) { return 0; }
-int AskMapComment(char*) { return 0; }
+// The grid a header asks for, as CreateMapGrid will make it.
+int HeaderWidth(const MapFileHeader& h) { return h.columns | 1; }
+int HeaderHeight(const MapFileHeader& h) { return static_cast<int>(h.rows) - 8; }
+
+uint64_t CellBlockBytes(const MapFileHeader& h) {
+  return static_cast<uint64_t>(HeaderWidth(h)) * static_cast<uint64_t>(h.rows) *
+         MapCellBytes(h.version);
+}
+
+}  // namespace
+
+std::string CheckMapGrid(const MapFileHeader& h, uint64_t fileBytes) {
+  char text[200];
+  int width = HeaderWidth(h), height = HeaderHeight(h);
+  if (h.columns < 3 || height < 1) {
+    std::snprintf(text, sizeof text, "The map file is damaged: its grid of %d x %d cells is empty.",
+                  static_cast<int>(h.columns), height);
+    return text;
+  }
+  if (width > MAP_MAX_COLUMNS || height > MAP_MAX_ROWS) {
+    std::snprintf(text, sizeof text,
+                  "The map is too large for the editor: %d x %d cells (at most %d x %d).", width,
+                  height, MAP_MAX_COLUMNS, MAP_MAX_ROWS);
+    return text;
+  }
+  if (CellBlockBytes(h) > fileBytes) {
+    std::snprintf(text, sizeof text,
+                  "The map file is damaged: it is too short to hold its %d x %d cells.", width,
+                  height);
+    return text;
+  }
+  return {};
+}
+
+// ---- writing -----------------------------------------------------------------
+
+namespace {
+
+// What the interactive and the quiet paths do differently.
+struct MapFileUi {
+  bool progress = false;    // the progress box
+  bool askComment = false;  // the comment dialog when saving
+  bool messages = false;    // message boxes for refused files
+};
+
+const char* ProgressText() {
+  const char* text = gHooks.messageText(MAP_PROGRESS_MESSAGE);
+  if (!text || !*text || std::strcmp(text, "(null)") == 0) text = "Working on the map...";
+  return text;
+}
+
+void ShowProgress(const MapFileUi& ui, uint32_t total) {
+  if (ui.progress) ShowProgressBox(nullptr, ProgressText(), total);
+}
+void UpdateProgress(const MapFileUi& ui, uint32_t done) {
+  if (ui.progress) UpdateProgressBox(done);
+}
+void CloseProgress(const MapFileUi& ui) {
+  if (ui.progress) CloseProgressBox();
+}
+
+void WriteSpriteBlock(ByteWriter& out, bool* tooMany) {
+  size_t count = 0;
+  for (MapSprite* s = FirstMapSprite(); s; s = s->next) ++count;
+  // The count is 16 bits; a map can never hold that many, but a file that
+  // claimed fewer records than it carries would be unreadable.
+  *tooMany = count > 0xFFFF;
+  if (*tooMany) count = 0xFFFF;
+  out.u16(static_cast<uint16_t>(count));
+  size_t written = 0;
+  for (MapSprite* s = FirstMapSprite(); s && written < count; s = s->next, ++written) {
+    out.u8(s->_mapX);
+    out.u8(s->_mapY);
+    out.u8(s->_offX);
+    out.u8(s->_offY);
+    out.u32(s->actionSet);
+    out.s32(s->startAction);
+    out.s32(s->playAction);
+    out.s32(s->thenAction);
+    out.s32(s->cellClass);
+    out.s32(s->gameValue1);
+    out.s32(s->gameValue2);
+    out.u8(s->gameByte1);
+    out.u8(s->gameByte2);
+    out.u8(s->gameByte3);
+  }
+}
+
+// The preview: the whole map as the overview draws it, 2 pixels a column,
+// into an off-screen buffer, in the stored layout. false when the buffer
+// cannot be had.
+bool RenderPreview(int32_t width, int32_t height, std::vector<uint16_t>* out) {
+  if (width <= 0 || height <= 0) return false;
+  try {
+    out->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  RedirectRecord saved;
+  RedirectTarget(&saved, out->data(), height, width);
+  MapViewGeometry g;
+  g.x = 0;
+  g.y = 0;
+  g.width = width;
+  g.height = height;
+  g.cellPitch = 2;
+  g.style = MV_OVERVIEW;
+  g.scrollX = 0;
+  g.scrollY = 0;
+  g.selLeft = g.selTop = g.selRight = g.selBottom = 0;
+  WindowRect all{0, 0, width, height};
+  ClipRecord clip;
+  PushClipRect(&clip, all);
+  DrawOverviewCells(g, all);
+  PopClipTo(&clip);
+  RestoreTarget(&saved);
+  ToStoredPixels(out->data(), width, height);
+  return true;
+}
+
+// Everything but the comment, as SaveMapFile writes it.
+bool BuildMapBody(const MapFileUi& ui, ByteWriter& out) {
+  int columns = MapColumns(), height = MapRows();
+  ShowProgress(ui, static_cast<uint32_t>(columns + 15));
+  uint8_t header[MAP_HEADER_SIZE];
+  BuildMapHeader(header);
+  out.bytes(header, sizeof header);
+
+  UpdateProgress(ui, 5);
+  for (int x = 0; x < columns; ++x) {
+    for (int y = -4; y < height + 4; ++y) out.u16(static_cast<uint16_t>(GetCell(x, y)));
+    UpdateProgress(ui, static_cast<uint32_t>(x + 5));
+  }
+  WriteBuildingsTo(out);
+  bool tooMany = false;
+  WriteSpriteBlock(out, &tooMany);
+
+  UpdateProgress(ui, static_cast<uint32_t>(columns + 10));
+  int32_t pw = 2 * columns - 2, ph = 2 * height;
+  std::vector<uint16_t> preview;
+  bool previewOk = RenderPreview(pw, ph, &preview);
+  if (previewOk) {
+    for (uint16_t p : preview) out.u16(p);
+    out.s32(pw / 2);
+    out.s32(ph / 2);
+  }
+  UpdateProgress(ui, static_cast<uint32_t>(columns + 15));
+  CloseProgress(ui);
+  return previewOk && !tooMany;
+}
+
+void AppendComment(ByteWriter& out, const char* comment) {
+  char field[MAP_COMMENT_BYTES] = {};
+  if (comment) std::memcpy(field, comment, strnlen(comment, MAP_COMMENT_BYTES));
+  out.bytes(field, sizeof field);
+}
+
+int WriteMapStream(FILE* stream, const MapFileUi& ui, const char* comment) {
+  if (!stream || !HaveMapGrid()) return 0;
+  ByteWriter out;
+  bool ok = BuildMapBody(ui, out);
+  char text[MAP34_COMMENT_SIZE] = {};
+  const char* source = comment ? comment : GetMapComment();
+  std::memcpy(text, source, strnlen(source, MAP_COMMENT_BYTES));
+  if (ui.askComment) AskMapComment(text);
+  AppendComment(out, text);
+  const std::vector<uint8_t>& bytes = out.buffer();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) ok = false;
+  if (std::fflush(stream) != 0) ok = false;
+  return ok ? 1 : 0;
+}
+
+const MapFileUi kInteractive{true, true, true};
+const MapFileUi kQuiet{false, false, false};
+// The chooser's load: the progress box, but texts handed back.
+const MapFileUi kReported{true, false, false};
+
+// Where a named map goes: a data name under the primary directory, or an
+// absolute path as it stands.
+std::string TargetPath(const char* name) {
+  if (IsAbsoluteDataName(name)) {
+    std::string p(name);
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    return ResolveCasePath(p);
+  }
+  return DataFullPath(name);
+}
+
+int SaveNamed(const char* name, const MapFileUi& ui, const char* comment, std::string* error) {
+  std::string why;
+  auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return 0;
+  };
+  if (!name || !*name) return fail("No file name was given.");
+  std::string target = TargetPath(name);
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return fail(target + " is not an ordinary file; the map was not saved there.");
+  // The new file beside the target, made afresh (never an existing file or
+  // a link planted under that name), renamed over the target at the end.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + ".new" + std::to_string(static_cast<long>(getpid())) + "-" +
+           std::to_string(attempt);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail("Could not create a file beside " + target + ": " + std::strerror(errno));
+  FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    close(fd);
+    unlink(temp.c_str());
+    return fail("Could not write " + target + ".");
+  }
+  int ok = WriteMapStream(stream, ui, comment);
+  if (ok && fsync(fileno(stream)) != 0) ok = 0;
+  if (std::fclose(stream) != 0) ok = 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return fail("Could not write " + target + "; the file there was left as it was.");
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    unlink(temp.c_str());
+    return fail("Could not replace " + target + ": " + std::strerror(e));
+  }
+  if (error) error->clear();
+  return 1;
+}
+
+}  // namespace
+
+int SaveMapFile(FILE* stream) { return WriteMapStream(stream, kInteractive, nullptr); }
+
+int WriteMapFile(FILE* stream, const char* comment) {
+  return WriteMapStream(stream, kQuiet, comment);
+}
+
+int SaveMapFileNamed(const char* name, std::string* error) {
+  return SaveNamed(name, kInteractive, nullptr, error);
+}
+
+int WriteMapFileNamed(const char* name, const char* comment, std::string* error) {
+  return SaveNamed(name, kQuiet, comment, error);
+}
+
+// ---- reading -----------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxBuildingBlock = 2 + 0xFFFF * 34;
+constexpr size_t kMaxSpriteBlock = 2 + 0xFFFF * MAP_SPRITE_RECORD;
+
+// Reads up to limit bytes from the stream's position.
+std::vector<uint8_t> ReadUpTo(FILE* stream, size_t limit) {
+  std::vector<uint8_t> bytes;
+  size_t chunk = 1 << 16;
+  while (bytes.size() < limit) {
+    size_t want = std::min(chunk, limit - bytes.size());
+    size_t at = bytes.size();
+    bytes.resize(at + want);
+    size_t got = std::fread(bytes.data() + at, 1, want, stream);
+    bytes.resize(at + got);
+    if (got < want) break;
+  }
+  return bytes;
+}
+
+bool IsEmptySlotName(const char* name) { return strcasecmp(name, MAP34_EMPTY_SLOT_NAME) == 0; }
+
+// Whether the tileset a slot names can be loaded: a plain name (no folder),
+// and a file of the right signature and size. "" when it can.
+std::string CheckTilesetName(const char* name) {
+  std::string file = std::string(name) + ".til";
+  std::string quoted = std::string("\"") + name + "\"";
+  if (!*name || std::strpbrk(name, "/\\"))
+    return "The map file names a tileset " + quoted + " that cannot be a file name.";
+  std::vector<uint8_t> bytes;
+  if (!ReadDataFile((std::string("til\\") + file).c_str(), &bytes))
+    return "The map needs the tileset " + file + ", which cannot be found.";
+  TilesetData data;
+  if (ParseTileset(bytes.data(), bytes.size(), &data) != TILESET_OK)
+    return "The map needs the tileset " + file + ", which is damaged.";
+  return {};
+}
+
+void ReadSprites(ByteReader& in, uint16_t version, int* failures) {
+  uint16_t count = in.u16();
+  if (!in.ok()) {
+    ++*failures;
+    return;
+  }
+  const bool full = version >= MAP_V_LONG_SPRITES;
+  const size_t size = full ? MAP_SPRITE_RECORD : MAP_OLD_SPRITE_RECORD;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!in.has(size)) {
+      ++*failures;
+      return;
+    }
+    size_t start = in.pos();
+    int mapX = in.u8(), mapY = in.u8(), offX = in.u8(), offY = in.u8();
+    uint32_t actionSet = in.u32();
+    int32_t startAction = in.s32(), playAction = in.s32(), thenAction = in.s32();
+    int32_t cellClass = in.s32();
+    int32_t gameValue1 = full ? in.s32() : -1;
+    int32_t gameValue2 = in.s32();
+    uint8_t byte1 = in.u8(), byte2 = in.u8();
+    uint8_t byte3 = full ? in.u8() : 0;
+    // Older records are 33 bytes apart although their fields take 30: the
+    // three bytes after the fields carry nothing.
+    in.seek(start + size);
+    // The editor never places a sprite on column or row 255 or with an
+    // offset of 127 or more; such a record is left out.
+    if (mapX >= 255 || mapY >= 255 || offX >= 127 || offY >= 127) continue;
+    CreateMapSprite(nullptr, actionSet, startAction, playAction, thenAction, mapX, mapY, offX,
+                    offY, cellClass, gameValue1, gameValue2, byte1, byte2, byte3);
+  }
+}
+
+// Collects the building module's messages during a quiet load.
+std::string* g_quietText = nullptr;
+void CollectMessage(const char* text) {
+  if (!g_quietText || !text) return;
+  if (!g_quietText->empty()) *g_quietText += "\n";
+  *g_quietText += text;
+}
+
+int ReadMapStream(FILE* stream, int redraw, const MapFileUi& ui, MapReadReport* report) {
+  MapReadReport local;
+  MapReadReport& r = report ? *report : local;
+  r = MapReadReport{};
+  auto refuse = [&](const std::string& text) {
+    r.refused = true;
+    r.failures = 1;
+    r.text = text;
+    return 1;
+  };
+  if (!stream) return refuse("The map file could not be opened.");
+
+  uint8_t head[MAP_HEADER_SIZE];
+  MapFileHeader h;
+  if (std::fread(head, 1, sizeof head, stream) != sizeof head ||
+      !ParseMapHeader(head, sizeof head, &h))
+    return refuse("This is not a map file.");
+
+  // The body as far as the end of the sprite block can reach, bounded by
+  // the largest grid the editor takes.
+  const uint64_t cellLimit = static_cast<uint64_t>(MAP_MAX_COLUMNS | 1) * (MAP_MAX_ROWS + 8) * 4;
+  std::vector<uint8_t> body =
+      ReadUpTo(stream, static_cast<size_t>(cellLimit) + kMaxBuildingBlock + kMaxSpriteBlock);
+  std::string why = CheckMapGrid(h, body.size());
+  if (!why.empty()) return refuse(why);
+  for (int i = 0; i < MAX_TILESETS; ++i) {
+    if (IsEmptySlotName(h.names[i])) continue;
+    why = CheckTilesetName(h.names[i]);
+    if (!why.empty()) return refuse(why);
+  }
+
+  // From here on the map is replaced.
+  const int width = HeaderWidth(h), height = HeaderHeight(h);
+  ShowProgress(ui, static_cast<uint32_t>(h.columns) + 10);
+  if (CreateMapGrid(width, height) == 0) {
+    CloseProgress(ui);
+    r.failures = 1;
+    r.text = "There is not enough memory for the map.";
+    return 1;
+  }
+  ClearMapSprites();
+  for (int i = 0; i < MAX_TILESETS; ++i) {
+    SetSlotName(i, h.names[i]);
+    if (IsEmptySlotName(h.names[i])) {
+      EmptyTileset(GetTilesetSlot(i));
+    } else {
+      LoadTileset(GetTilesetSlot(i), (std::string(h.names[i]) + ".til").c_str(), i);
+    }
+  }
+
+  ByteReader in(body);
+  const bool twoWords = h.version < MAP_V_ONE_WORD_CELLS;
+  UpdateProgress(ui, 5);
+  for (int x = 0; x < width; ++x) {
+    for (int y = -4; y < height + 4; ++y) {
+      uint32_t terrain = in.u16();
+      if (twoWords) in.u16();
+      StoreCellTerrain(x, y, terrain);
+      StoreCellAttrib(x, y, CellTileAttribute(terrain));
+    }
+    UpdateProgress(ui, static_cast<uint32_t>(x + 5));
+  }
+  int failures = in.ok() ? 0 : 1;  // checked above; kept for safety
+
+  UpdateProgress(ui, static_cast<uint32_t>(h.columns) + 10);
+  RemoveAllBuildings();
+  {
+    bool progressBox = gBuildings.progressBox;
+    void (*message)(const char*) = gBuildings.message;
+    if (!ui.progress) gBuildings.progressBox = false;
+    if (!ui.messages && !message) {
+      g_quietText = &r.text;
+      gBuildings.message = CollectMessage;
+    }
+    failures += ReadBuildingsFrom(in, h.version);
+    gBuildings.progressBox = progressBox;
+    gBuildings.message = message;
+    g_quietText = nullptr;
+  }
+  if (h.version >= MAP_V_SPRITES) ReadSprites(in, h.version, &failures);
+
+  CloseProgress(ui);
+  MarkOffMapCells();
+  if (redraw) DrawAllMapViews(1);
+  r.failures = failures;
+  if (failures) {
+    if (!r.text.empty()) r.text += "\n";
+    r.text += "The map file is cut short or damaged; what could be read was loaded.";
+  }
+  return failures;
+}
+
+}  // namespace
+
+int LoadMapFile(FILE* stream, int redraw) {
+  MapReadReport report;
+  int result = ReadMapStream(stream, redraw, kInteractive, &report);
+  if (!report.text.empty()) ShowMessageBox(nullptr, MB_DONE | MB_EXCLAMATION, report.text.c_str());
+  return result;
+}
+
+int ReadMapFile(FILE* stream, int redraw, MapReadReport* report) {
+  return ReadMapStream(stream, redraw, kQuiet, report);
+}
+
+int LoadMapFileReported(FILE* stream, int redraw, MapReadReport* report) {
+  return ReadMapStream(stream, redraw, kReported, report);
+}

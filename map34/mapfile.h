@@ -112,6 +112,12 @@ int WriteMapFileNamed(const char* name, const char* comment, std::string* error)
 
 // ---- loading -----------------------------------------------------------------
 
+// Opens a map file for reading by data name ("mpp\one.mpp", searched in
+// the data directories) or absolute path: regular files only, so that a
+// pipe or device named like a map can never stall the editor. Null when
+// there is no such regular file.
+FILE* OpenMapForReading(const char* name);
+
 // The editor's load: reads from the stream's position (the start of the
 // file) up to the end of the sprite block, replacing grid, slots, buildings
 // and sprites, then marks the off-map cells; redraw != 0 redraws every open
@@ -124,9 +130,21 @@ int WriteMapFileNamed(const char* name, const char* comment, std::string* error)
 // map exactly as it was; the result is then 1.
 int LoadMapFile(FILE* stream, int redraw);
 
-// The same without progress box or message boxes: why a file was refused is
-// put into *error (may be null; "" when it was loaded).
-int ReadMapFile(FILE* stream, int redraw, std::string* error);
+// What a quiet load tells besides its result.
+struct MapReadReport {
+  bool refused = false;  // nothing of the current map was replaced
+  int failures = 0;      // the result
+  // Why the file was refused, or what went wrong while it was loaded
+  // (short reads, buildings left out); "" when all went well.
+  std::string text;
+};
+
+// The same without progress box or message boxes (report may be null).
+int ReadMapFile(FILE* stream, int redraw, MapReadReport* report);
+
+// The editor's load with the progress box, handing its texts back in report
+// instead of showing them (the chooser shows them after its dialog).
+int LoadMapFileReported(FILE* stream, int redraw, MapReadReport* report);
 
 // ---- preview, chooser and comment --------------------------------------------
 
@@ -166,11 +184,10 @@ int AskMapComment(char* text);
 
 // ---- state -------------------------------------------------------------------
 
+// The chooser's list while its dialog runs (the dialog procedure reads it).
 struct MapFileState {
-  // The editor's string table (message 10008); null: a built-in text.
-  const char* (*messageLookup)(int number) = nullptr;
+  class Dialog* chooser = nullptr;
 };
 extern MapFileState gMapFile;
 
-void SetMapFileMessageLookup(const char* (*lookup)(int number));
 void ResetMapFileState();
