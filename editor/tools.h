@@ -11,7 +11,8 @@
 // repaint functions of gridsmith.h that the tools call.
 //
 // Every operation that changes the map is one user action: it runs between
-// the history hooks' begin and end, so that an undo history sees one step.
+// the main screen's BeginMapEdit and EndMapEdit, so that an undo history
+// sees one step.
 #pragma once
 
 #include <cstdint>
@@ -82,12 +83,10 @@ struct SpriteTemplate {
 constexpr int TOOLS_FILE_NAME_SIZE = 260;  // as the file selector fills it
 constexpr uint16_t TOOLS_NO_COLUMN = 0xFFFF;
 
-// Undo support: begin(what) before an operation changes the map, end(changed)
-// after it, once per user action. Either may be null.
-struct ToolHistoryHooks {
-  void (*begin)(const char* what) = nullptr;
-  void (*end)(bool changed) = nullptr;
-};
+// The working values of the open "MarkBuild" / "EditSprite" (bdgtools.cpp,
+// sprtools.cpp); set only while the dialog runs.
+struct MarksSession;
+struct SpriteSession;
 
 struct ToolState {
   int32_t buildingTool = BUILDING_TOOL_NONE;
@@ -99,14 +98,13 @@ struct ToolState {
   Building* currentBuilding = nullptr;
   int32_t spriteActionSet = -1;  // from "GetPageNo"; -1 until one is chosen
   SpriteTemplate spriteTemplate{};
-  ToolHistoryHooks history{};
+  MarksSession* marks = nullptr;
+  SpriteSession* spriteDialog = nullptr;
 };
 extern ToolState gTools;
 
-// Everything back to its initial value (the main screen's start, tests);
-// the history hooks stay.
+// Everything back to its initial value (the main screen's start, tests).
 void ResetToolState();
-void SetToolHistoryHooks(const ToolHistoryHooks& hooks);
 
 // ---- entry points of the main screen -----------------------------------------------
 
