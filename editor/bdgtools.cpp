@@ -26,7 +26,21 @@ static_assert(TOOLS_FILE_NAME_SIZE == FILESEL_PATH_SIZE, "the file selector fill
 
 ToolState gTools;
 
-void ResetToolState() { gTools = ToolState{}; }
+void ResetToolState() {
+  ToolHistoryHooks keep = gTools.history;
+  gTools = ToolState{};
+  gTools.history = keep;
+}
+
+void SetToolHistoryHooks(const ToolHistoryHooks& hooks) { gTools.history = hooks; }
+
+void BeginToolStep(const char* what) {
+  if (gTools.history.begin) gTools.history.begin(what);
+}
+
+void EndToolStep(bool changed) {
+  if (gTools.history.end) gTools.history.end(changed);
+}
 
 // ---- "MarkBuild" ---------------------------------------------------------------------
 
@@ -190,7 +204,7 @@ void CopyMarks(const Building* from, Building* to) {
 }  // namespace
 
 Building* PlaceBuildingAt(const char* fileName, int x, int y) {
-  BeginMapEdit("Place building");
+  BeginToolStep("Place building");
   Building* b = CreateBuilding(nullptr, fileName, x, y);
   if (b) {
     gTools.currentBuilding = b;
@@ -198,7 +212,7 @@ Building* PlaceBuildingAt(const char* fileName, int x, int y) {
     EditBuildingMarks(b);
     StampAndApply(b);
   }
-  EndMapEdit(b != nullptr);
+  EndToolStep(b != nullptr);
   return b;
 }
 
@@ -206,49 +220,49 @@ int EditBuildingMarksAt(int x, int y) {
   Building* b = FindBuildingAt(x, y);
   gTools.currentBuilding = b;
   if (!b) return 0;
-  BeginMapEdit("Edit building marks");
+  BeginToolStep("Edit building marks");
   int confirmed = EditBuildingMarks(b);
   StampAndApply(b);
-  EndMapEdit(confirmed != 0);
+  EndToolStep(confirmed != 0);
   return 1;
 }
 
 void RemoveBuildingAtCell(int x, int y) {
   Building* b = FindBuildingAt(x, y);
   if (!b) return;
-  BeginMapEdit("Remove building");
+  BeginToolStep("Remove building");
   // Its cells are cleared first, so that nothing there is still taken for a
   // building's part by picking and drawing.
   StampBuilding(b, -1);
   if (gTools.currentBuilding == b) gTools.currentBuilding = nullptr;
   RemoveBuilding(b);
-  EndMapEdit(true);
+  EndToolStep(true);
 }
 
 void DestroyBuildingAtCell(int x, int y) {
   Building* b = FindDestroyableBuildingAt(x, y);
-  BeginMapEdit("Destroy building");
+  BeginToolStep("Destroy building");
   DestroyBuildingAt(x, y, MainMapView());
-  EndMapEdit(b != nullptr && b->destroyable == 0);
+  EndToolStep(b != nullptr && b->destroyable == 0);
 }
 
 void RestoreAllBuildings() {
-  BeginMapEdit("Restore buildings");
+  BeginToolStep("Restore buildings");
   RestoreBuildings();
-  EndMapEdit(true);
+  EndToolStep(true);
 }
 
 void DeleteEveryBuilding() {
-  BeginMapEdit("Delete all buildings");
+  BeginToolStep("Delete all buildings");
   bool any = FirstBuilding() != nullptr;
   gTools.currentBuilding = nullptr;
   DeleteAllBuildings();
-  EndMapEdit(any);
+  EndToolStep(any);
 }
 
 void ApplyMarksByKind() {
   if (!FirstBuilding()) return;
-  BeginMapEdit("Marks by kind");
+  BeginToolStep("Marks by kind");
   for (Building* b = FirstBuilding(); b; b = b->next) b->flags |= BUILDING_MARKED;
   for (Building* b = FirstBuilding(); b; b = b->next) {
     if (!(b->flags & BUILDING_MARKED)) continue;
@@ -264,7 +278,7 @@ void ApplyMarksByKind() {
       StampAndApply(other);
     }
   }
-  EndMapEdit(true);
+  EndToolStep(true);
 }
 
 // ---- the main screen's commands and clicks ----------------------------------------------

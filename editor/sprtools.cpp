@@ -284,12 +284,12 @@ MapSprite* PlaceSpriteAtPoint(int32_t x, int32_t y) {
   t.offY = static_cast<uint8_t>(offY);
   if (!EditSpriteTemplate()) return nullptr;
 
-  BeginMapEdit("Place sprite");
+  BeginToolStep("Place sprite");
   // The offsets come from the click, not from the dialog's fields.
   MapSprite* m = CreateMapSprite(nullptr, set, t.startAction, t.playAction, t.thenAction, cellX,
                                  cellY, offX, offY, t.cellClass, t.gameValue1, t.gameValue2,
                                  t.gameByte1, t.gameByte2, t.gameByte3);
-  EndMapEdit(true);
+  EndToolStep(true);
   t.offX = static_cast<uint8_t>(offX);
   t.offY = static_cast<uint8_t>(offY);
   return m;
@@ -302,7 +302,7 @@ int EditSpriteAtPoint(int32_t x, int32_t y) {
   TemplateFromSprite(m, &t);
   if (!EditSpriteTemplate()) return 0;
 
-  BeginMapEdit("Edit sprite");
+  BeginToolStep("Edit sprite");
   m->_offX = t.offX;
   m->_offY = t.offY;
   m->startAction = t.startAction;
@@ -319,16 +319,16 @@ int EditSpriteAtPoint(int32_t x, int32_t y) {
   m->gameByte1 = t.gameByte1;
   m->gameByte2 = t.gameByte2;
   m->gameByte3 = t.gameByte3;
-  EndMapEdit(true);
+  EndToolStep(true);
   return 1;
 }
 
 int DeleteSpriteAtPoint(int32_t x, int32_t y) {
   MapSprite* m = MapSpriteAtPoint(x, y);
   if (!m) return 0;
-  BeginMapEdit("Delete sprite");
+  BeginToolStep("Delete sprite");
   RemoveMapSprite(m);
-  EndMapEdit(true);
+  EndToolStep(true);
   return 1;
 }
 

@@ -11,8 +11,8 @@
 // repaint functions of gridsmith.h that the tools call.
 //
 // Every operation that changes the map is one user action: it runs between
-// the main screen's BeginMapEdit and EndMapEdit, so that an undo history
-// sees one step.
+// the history hooks' begin and end (the main screen points them at its
+// BeginMapEdit and EndMapEdit), so that an undo history sees one step.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,13 @@ struct SpriteTemplate {
 constexpr int TOOLS_FILE_NAME_SIZE = 260;  // as the file selector fills it
 constexpr uint16_t TOOLS_NO_COLUMN = 0xFFFF;
 
+// begin(what) before an operation changes the map, end(changed) after it,
+// once per user action. Either may be null.
+struct ToolHistoryHooks {
+  void (*begin)(const char* what) = nullptr;
+  void (*end)(bool changed) = nullptr;
+};
+
 // The working values of the open "MarkBuild" / "EditSprite" (bdgtools.cpp,
 // sprtools.cpp); set only while the dialog runs.
 struct MarksSession;
@@ -100,11 +107,17 @@ struct ToolState {
   SpriteTemplate spriteTemplate{};
   MarksSession* marks = nullptr;
   SpriteSession* spriteDialog = nullptr;
+  ToolHistoryHooks history{};
 };
 extern ToolState gTools;
 
-// Everything back to its initial value (the main screen's start, tests).
+// Everything back to its initial value (the main screen's start, tests);
+// the history hooks stay.
 void ResetToolState();
+void SetToolHistoryHooks(const ToolHistoryHooks& hooks);
+// Brackets of one user action, through the history hooks.
+void BeginToolStep(const char* what);
+void EndToolStep(bool changed);
 
 // ---- entry points of the main screen -----------------------------------------------
 
