@@ -26,11 +26,7 @@ static_assert(TOOLS_FILE_NAME_SIZE == FILESEL_PATH_SIZE, "the file selector fill
 
 ToolState gTools;
 
-void ResetToolState() {
-  ToolHistoryHooks keep = gTools.history;
-  gTools = ToolState{};
-  gTools.history = keep;
-}
+void ResetToolState() { gTools = ToolState{}; }
 
 void SetToolHistoryHooks(const ToolHistoryHooks& hooks) { gTools.history = hooks; }
 

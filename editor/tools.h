@@ -111,8 +111,8 @@ struct ToolState {
 };
 extern ToolState gTools;
 
-// Everything back to its initial value (the main screen's start, tests);
-// the history hooks stay.
+// Everything back to its initial value, the history hooks included (the
+// main screen's start sets them again; tests).
 void ResetToolState();
 void SetToolHistoryHooks(const ToolHistoryHooks& hooks);
 // Brackets of one user action, through the history hooks.

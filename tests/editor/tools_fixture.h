@@ -20,6 +20,7 @@
 #include "base/fatal.h"
 #include "base/lists.h"
 #include "editor/gridsmith.h"
+#include "editor/reset.h"
 #include "editor/tools.h"
 #include "editor/undo.h"
 #include "editor/winmain.h"
@@ -142,35 +143,7 @@ inline void ResetEverything() {
     started = true;
   }
   HeadlessReset();
-  ResetToolState();
-  SetToolHistoryHooks(ToolHistoryHooks{});
-  ResetGridsmithState();
-  ResetUndoState();
-  ResetMainWindowState();
-  ResetBuildingState();
-  ResetMapFileState();
-  ResetMapViewState();
-  ResetSpriteState();
-  ResetCelState();
-  ResetSceneState();
-  ResetMapState();
-  ResetTilesetState();
-  ResetAdjacencyState();
-  ResetFileSelectorState();
-  ResetEditState();
-  ResetScrollState();
-  ResetWindowSystem();
-  ResetDialogState();
-  ResetMessageBoxState();
-  ResetCaretState();
-  ResetListState();
-  ResetSoundState();
-  ResetEventState();
-  ResetDisplayState();
-  ResetFontState();
-  ResetGfxState();
-  ResetResFiles();
-  ResetFatalState();
+  ResetEditorLayer();
   SetFatalEndAction([](const FatalEnd& end) {
     throw FatalEnded(end.text ? end.text : "<quiet>");
   });
