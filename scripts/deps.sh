@@ -19,6 +19,6 @@ gs_need_packages() {
 
 GS_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libpng-dev fonts-dejavu-core)
-GS_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth)
+GS_TEST_PACKAGES=(clang libclang-rt-14-dev xvfb xauth xdotool)
 
 gs_jobs() { nproc 2>/dev/null || echo 2; }
