@@ -119,36 +119,37 @@ void ClearSceneDepth() {
 
 namespace {
 
-// One run drawn on one buffer row. q is the source position in quarter
-// pixels, advancing by qStep per screen pixel; depth moves by slope every
-// every screen pixels (slope 0: flat).
-void DrawSpanToBuffer(const uint16_t* px, int32_t count, bool mirrored, int32_t srcStart,
-                      int32_t sx, int32_t srow, int32_t slen, int32_t depth, int slope, int every,
-                      bool dither) {
-  const int32_t w = gScene.width;
-  if (srow < 0 || srow >= gScene.height || slen <= 0) return;
-  int32_t q = srcStart * 4;
-  const int32_t qStep = 1 << gScene.inverse;  // 8, 4 or 2 quarters
+inline int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// One run drawn on one buffer row. Screen pixel i of the span shows source
+// pixel srcStart + i * 8 / eighths; depth moves by slope every `every`
+// screen pixels (slope 0: flat).
+void DrawSpanToBuffer(const DepthTarget& t, const uint16_t* px, int32_t count, bool mirrored,
+                      int32_t srcStart, int32_t sx, int32_t srow, int32_t slen, int32_t depth,
+                      int slope, int every, bool dither) {
+  const int32_t w = t.width;
+  if (srow < t.clipTop || srow >= t.clipBottom || slen <= 0) return;
+  const int z = t.eighths;
+  int32_t first = 0;  // screen pixels of the span cut away on the left
   int phase = 0;
-  if (sx < 0) {
-    int32_t cut = -sx;
-    if (cut >= slen) return;
-    q += cut * qStep;
+  if (sx < t.clipLeft) {
+    first = t.clipLeft - sx;
+    if (first >= slen) return;
     if (slope) {
-      depth += slope * (cut / every);
-      phase = cut % every;
+      depth += slope * (first / every);
+      phase = first % every;
     }
-    slen -= cut;
-    sx = 0;
+    slen -= first;
+    sx = t.clipLeft;
   }
-  if (sx >= w) return;
-  if (sx + slen > w) slen = w - sx;
-  uint16_t* dst = gScene.colour + static_cast<size_t>(srow) * w + sx;
-  uint8_t* dep = gScene.depth + static_cast<size_t>(srow) * w + sx;
+  if (sx >= t.clipRight) return;
+  if (sx + slen > t.clipRight) slen = t.clipRight - sx;
+  uint16_t* dst = t.colour + static_cast<size_t>(srow) * w + sx;
+  uint8_t* dep = t.depth + static_cast<size_t>(srow) * w + sx;
   const uint16_t flag = gPixelLayout.flagMask;
   size_t pos = static_cast<size_t>(srow) * w + sx;
-  for (int32_t i = 0; i < slen; ++i, q += qStep, ++pos) {
-    int32_t f = q >> 2;
+  for (int32_t i = 0; i < slen; ++i, ++pos) {
+    int32_t f = srcStart + ((first + i) * 8) / z;
     if (f >= count) break;  // never past the run
     int32_t d = depth < 0 ? 0 : depth;
     if (dep[i] <= d) {
@@ -169,37 +170,48 @@ void DrawSpanToBuffer(const uint16_t* px, int32_t count, bool mirrored, int32_t 
 
 }  // namespace
 
-void DrawCelToScene(const Cel* cel, int32_t x, int32_t y, int32_t depth, int32_t facing,
-                    uint32_t mode) {
-  if (!cel || !gScene.colour) return;
+void DrawCelToDepthTarget(const DepthTarget& t, const Cel* cel, int32_t x, int32_t y,
+                          int32_t depth, int32_t facing, uint32_t mode) {
+  if (!cel || !t.colour || !t.depth || t.eighths < 1 || t.eighths > 64) return;
+  DepthTarget c = t;
+  c.clipLeft = std::max(c.clipLeft, 0);
+  c.clipTop = std::max(c.clipTop, 0);
+  c.clipRight = std::min(c.clipRight, c.width);
+  c.clipBottom = std::min(c.clipBottom, c.height);
+  if (c.clipLeft >= c.clipRight || c.clipTop >= c.clipBottom) return;
   const bool dither = mode & SCENE_DITHER;
   const uint32_t rule = mode & 0x7FFF;
   int32_t base = depth + cel->baseRow;
   if (rule == 1) base -= cel->width / 2;
   if (rule == 3) base = cel->baseRow;
   const bool mirrored = facing < 0;
-  const int zoom = gScene.zoom;
-  const int every = zoom == 2 ? 2 : zoom == 8 ? 8 : 4;
-  const int slope = rule == 1 ? 1 : rule == 2 ? -1 : 0;
+  const int z = c.eighths;
+  // Below full size every (8 / z)-th source row and column shows; above it
+  // every source row covers z / 8 screen rows.
+  const int step = z < 8 ? 8 / z : 1;
+  const int repeat = z > 8 ? z / 8 : 1;
+  // The depth slope of modes 1 and 2 climbs one step every four source pixels.
+  const int every = std::max(1, z / 2);
+  const int slope = (rule == 1 ? 1 : rule == 2 ? -1 : 0) * (z < 2 ? 2 : 1);
   size_t at = 0;
   for (CelRun r; cel->NextRun(&at, &r);) {
-    if (zoom == 2 && (r.row & 1)) continue;
+    if (step > 1 && r.row % step) continue;
     const int32_t count = r.count;
-    int32_t srow = y + SceneToScreen(r.row);
-    int32_t slen = SceneToScreen(count);
+    int32_t srow = y + FloorDiv(r.row * z, 8);
     int32_t start = mirrored ? -(r.x + count) : r.x;
-    int32_t sx = x + SceneToScreen(start);
-    int32_t srcStart = 0;
-    if (zoom == 2 && (start & 1)) {
-      // Keep the every-second-pixel pattern: the first shown source pixel is
-      // the one on an even scene column.
-      sx += 1;
-      srcStart = 1;
+    int32_t sx, slen, srcStart = 0;
+    if (step > 1) {
+      // Keep the sampling pattern on the scene's grid: the first shown source
+      // pixel is the one on a column that is a multiple of the step, and the
+      // run's last such column shows too (the next run begins right after).
+      int32_t firstColumn = -FloorDiv(-start, step) * step;
+      srcStart = firstColumn - start;
+      sx = x + firstColumn / step;
+      slen = srcStart < count ? (count - srcStart + step - 1) / step : 0;
+    } else {
+      sx = x + FloorDiv(start * z, 8);
+      slen = FloorDiv(count * z, 8);
     }
-    // At half size every even scene column of the run shows, its last one
-    // included when the run starts even and has an odd length (the halved
-    // length alone would drop it and leave a hole where the next run begins).
-    if (zoom == 2) slen = (count - srcStart + 1) / 2;
     int32_t d = rule == 0 ? base - 1 : base - r.row;
     if (rule == 1 || rule == 2) {
       int32_t half = (mirrored ? cel->width - r.x - count : r.x) / 2;
@@ -207,12 +219,24 @@ void DrawCelToScene(const Cel* cel, int32_t x, int32_t y, int32_t depth, int32_t
     }
     d /= 2;
     if (d < 0) d = 0;
-    DrawSpanToBuffer(r.pixels, count, mirrored, srcStart, sx, srow, slen, d, slope, every,
-                     dither);
-    if (zoom == 8)
-      DrawSpanToBuffer(r.pixels, count, mirrored, srcStart, sx, srow + 1, slen, d, slope, every,
-                       dither);
+    for (int k = 0; k < repeat; ++k)
+      DrawSpanToBuffer(c, r.pixels, count, mirrored, srcStart, sx, srow + k, slen, d, slope,
+                       every, dither);
   }
+}
+
+void DrawCelToScene(const Cel* cel, int32_t x, int32_t y, int32_t depth, int32_t facing,
+                    uint32_t mode) {
+  if (!gScene.colour) return;
+  DepthTarget t;
+  t.colour = gScene.colour;
+  t.depth = gScene.depth;
+  t.width = gScene.width;
+  t.height = gScene.height;
+  t.eighths = gScene.zoom * 2;
+  t.clipRight = t.width;
+  t.clipBottom = t.height;
+  DrawCelToDepthTarget(t, cel, x, y, depth, facing, mode);
 }
 
 // ---- row lists ---------------------------------------------------------------

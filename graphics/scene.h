@@ -96,6 +96,20 @@ void ClearSceneDepth();
 void DrawCelToScene(const Cel* cel, int32_t x, int32_t y, int32_t depth, int32_t facing,
                     uint32_t mode);
 
+// Any colour and depth buffer (the map view's pictures of a whole map are
+// larger than the scene buffer), drawn at eighths / 8 of the cel's size
+// (the scene's levels 2, 4 and 8 are 4, 8 and 16 eighths) and clipped to
+// the rectangle clipLeft .. clipRight - 1, clipTop .. clipBottom - 1.
+struct DepthTarget {
+  uint16_t* colour = nullptr;
+  uint8_t* depth = nullptr;
+  int32_t width = 0, height = 0;  // pixels; rows are width pixels apart
+  int eighths = 8;
+  int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+};
+void DrawCelToDepthTarget(const DepthTarget& target, const Cel* cel, int32_t x, int32_t y,
+                          int32_t depth, int32_t facing, uint32_t mode);
+
 void AddDirtyInterval(int32_t x, int32_t length, int32_t row);
 void MarkSceneRectDirty(int32_t x, int32_t y, int32_t width, int32_t height);
 void ClearDirtyIntervals();
