@@ -212,14 +212,21 @@ BuildingPicture* PictureFor(const char* fileName, std::string* failed) {
   return p;
 }
 
-Building* LinkNew(Building* record, BuildingPicture* picture, int mapX, int mapY) {
+// New buildings go to the head of the list; the map file's block, which is
+// written newest first, is read back onto the tail so that a save and a load
+// keep the order (and with it which building a cell finds first).
+Building* LinkNew(Building* record, BuildingPicture* picture, int mapX, int mapY,
+                  bool atTail = false) {
   if (!record) record = new Building;
   *record = Building{};
   record->mapX = static_cast<int16_t>(mapX);
   record->mapY = static_cast<int16_t>(mapY);
   record->picture = picture;
-  record->next = gMap.buildings;
-  gMap.buildings = record;
+  Building** at = &gMap.buildings;
+  if (atTail)
+    while (*at) at = &(*at)->next;
+  record->next = *at;
+  *at = record;
   return record;
 }
 
@@ -399,7 +406,8 @@ void DestroyBuildingAt(int x, int y, MapView* view) {
     Tell(FormatName(BUILDING_NO_DESTROYED_TEXT, path));
     return;
   }
-  if (b->cellClass == 5 || b->cellClass == 6) PlaySoundFile(BUILDING_EXPLOSION_SOUND);
+  if (b->cellClass == 5 || b->cellClass == 6)
+    (gBuildings.playSound ? gBuildings.playSound : PlaySoundFile)(BUILDING_EXPLOSION_SOUND);
   ExplosionSprites(b);
   StampBuilding(b, -1);
   b->cellClass = b->destroyedClass;
@@ -489,7 +497,7 @@ void ReadRecord(ByteReader& in, Reading& r) {
       r.missing.push_back(failed);
     return;
   }
-  Building* b = LinkNew(nullptr, p, v.mapX, v.mapY);
+  Building* b = LinkNew(nullptr, p, v.mapX, v.mapY, true);
   if (v.destroyable) v.destroyable = FileExists(VersionPath(p->name, '1').c_str()) ? 3 : 0;
   b->destroyActionSet = v.destroyActionSet;
   b->destroyAction = v.destroyAction;

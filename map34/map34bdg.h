@@ -165,6 +165,8 @@ struct BuildingState {
   BuildingPicture* pictures = nullptr;  // the cache, never emptied while running
   // Texts to the user: the toolkit's message box unless set (tests, tools).
   void (*message)(const char* text) = nullptr;
+  // The explosion's sound request: PlaySoundFile unless set.
+  int (*playSound)(const char* name) = nullptr;
   // Whether the progress box is shown while a map's buildings load (tools
   // without a screen turn it off).
   bool progressBox = true;
