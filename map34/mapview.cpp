@@ -330,6 +330,8 @@ uint8_t* DirtyMark(const MapView* v, int col, int row) {
   return const_cast<uint8_t*>(&v->dirtyMarks[static_cast<size_t>(col) * v->dirtyRows + row]);
 }
 
+void ClearDirtyMarks(MapView* v) { std::fill(v->dirtyMarks.begin(), v->dirtyMarks.end(), 0); }
+
 void DrawOneCell(const MapViewGeometry& g, const WindowRect& clip, int x, int y, uint32_t t,
                  int32_t px, int32_t sy) {
   TileBlit b;
@@ -587,8 +589,10 @@ void RedrawDirtyCells(MapView* v, const WindowRect* rect) {
     WindowRect r;
     if (DrawableArea(area, &r)) WalkCells(v->Geometry(), r, v, nullptr);
   }
-  // Marks outside the area (or of cells that were not reached) only ever
-  // cause extra drawing later; the ones drawn were cleared on the way.
+  // The drawn marks were cleared on the way. After a pass over the whole
+  // view the others belong to cells below its edge: a later pass would draw
+  // them out of order, so they go too.
+  if (!rect) ClearDirtyMarks(v);
 }
 
 void RedrawMapCell(MapView* v, int x, int y, int now) {
@@ -703,6 +707,7 @@ bool MoveBy(MapView* v, int dx, int dy) {
   v->scrollX += dx;
   v->scrollY += dy;
   gMapView.pickValid = false;
+  ClearDirtyMarks(v);  // they count from the first cell shown
   return true;
 }
 

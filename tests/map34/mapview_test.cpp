@@ -1,0 +1,510 @@
+// The map view: the tile blitters against their plain reference and against
+// the tile layout, full-scale drawing with heights, lighting, grid edges and
+// clipping, partial redraws, the scene buffer with buildings, the overview
+// with its outline, picking, scrolling and zoom.
+#include <algorithm>
+#include <vector>
+
+#include "bdgview_fixture.h"
+
+namespace {
+
+constexpr uint16_t kSentinel = 0x5A5A;
+
+class ViewTest : public BdgViewTest {
+ protected:
+  static constexpr int W = 320, H = 240;
+  std::vector<uint16_t> screen;
+
+  void SetUp() override {
+    BdgViewTest::SetUp();
+    screen.assign(W * H, kSentinel);
+    SetDrawTarget(screen.data(), W * 2, W, H);
+    // Tile t, pixel (x, y) of its box: distinct values without the flag.
+    InstallPainted(0, TILESET_FIXED, 45, [](int t, int x, int y) {
+      return static_cast<uint16_t>((t * 1231 + (x + 1) * 37 + (y + 20) * 1013) & 0x7FFF);
+    });
+  }
+
+  void Clear() { std::fill(screen.begin(), screen.end(), kSentinel); }
+  uint16_t At(int x, int y) const { return screen[static_cast<size_t>(y) * W + x]; }
+
+  // The box of the pixels that were drawn (not the sentinel).
+  WindowRect Drawn() const {
+    int l = W, t = H, r = -1, b = -1;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (At(x, y) != kSentinel) {
+          l = std::min(l, x);
+          r = std::max(r, x);
+          t = std::min(t, y);
+          b = std::max(b, y);
+        }
+    return r < 0 ? WindowRect{} : WindowRect{l, t, r - l + 1, b - t + 1};
+  }
+
+  // The first pixel of row `row` of a full-diamond tile in the slot.
+  static const uint16_t* TileRow(int tile, int row) {
+    const uint16_t* p = TileSourcePixels(GetTilesetSlot(0), tile);
+    for (int r = 0; r < row; ++r) p += r < 15 ? 4 * (r + 1) : 4 * (31 - r);
+    return p;
+  }
+
+  // A view of its own (no scene buffer), shown.
+  MapView* View(int x, int y, int w, int h, int scale = 32, uint32_t style = 0) {
+    MapView* v = CreateMapView(nullptr, nullptr, 1, x, y, w, h, style, scale, nullptr);
+    v->shown = 1;
+    return v;
+  }
+};
+
+uint16_t Halved(uint16_t p) { return static_cast<uint16_t>((p >> 1) & gPixelLayout.halfMask); }
+uint16_t Level(uint16_t p, int level) {  // 5:5:5
+  const uint8_t* t = gBrightness[level];
+  return static_cast<uint16_t>((t[(p >> 10) & 31] << 10) | (t[(p >> 5) & 31] << 5) | t[p & 31]);
+}
+
+TEST_F(ViewTest, FastBlittersMatchTheReferencePixelForPixel) {
+  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 15 | 0x80,
+                       15 | 0x100, 15 | 0x180};
+  const WindowRect clips[] = {{0, 0, W, H}, {37, 21, 61, 45}};
+  for (bool wide : {false, true}) {
+    SetPixelLayout(wide);
+    InstallPainted(0, TILESET_FIXED, 45, [](int t, int x, int y) {
+      return static_cast<uint16_t>((t * 1231 + (x + 1) * 37 + (y + 20) * 1013) & 0x7FFF);
+    });
+    for (int code : codes)
+      for (int zoom : {1, 2, 3, 4, 8, 12, 16, 32})
+        for (uint32_t grid : {0u, 3u, 1u})
+          for (int light : {15, 8, 22})
+            for (const WindowRect& clip : clips) {
+              TileBlit b;
+              b.slot = GetTilesetSlot(0);
+              b.code = code;
+              b.x = 40 - 3 * zoom;
+              b.y = 40 - 2 * zoom;
+              b.zoom = zoom;
+              b.clip = clip;
+              b.gridFlags = grid;
+              b.light = light;
+              Clear();
+              DrawTile(b);
+              std::vector<uint16_t> fast = screen;
+              Clear();
+              DrawTileReference(b);
+              ASSERT_EQ(fast, screen) << "code " << code << " zoom " << zoom << " grid " << grid
+                                      << " light " << light << " clip " << clip.x
+                                      << " wide " << wide;
+            }
+  }
+}
+
+TEST_F(ViewTest, DiamondRowsFlipsGridAndLight) {
+  TileBlit b;
+  b.slot = GetTilesetSlot(0);
+  b.code = 15;
+  b.clip = WindowRect{0, 0, W, H};
+  b.x = 10;
+  b.y = 20;
+  b.gridFlags = 0;
+  DrawTile(b);
+  // The first row, 4 pixels at (x + 30, y + 1); the middle row 64 wide.
+  EXPECT_EQ(Drawn().x, 10);
+  EXPECT_EQ(Drawn().y, 21);
+  EXPECT_EQ(Drawn().width, 64);
+  EXPECT_EQ(Drawn().height, 31);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(40 + i, 21), TileRow(15, 0)[i]);
+  EXPECT_EQ(At(39, 21), kSentinel);
+  EXPECT_EQ(At(10, 36), TileRow(15, 15)[0]);
+
+  struct Case {
+    int flips;
+    int row;       // the tile row the top row shows
+    bool reverse;  // read from its end
+  } cases[] = {{0x80, 30, false}, {0x100, 0, true}, {0x180, 30, true}};
+  for (const Case& c : cases) {
+    Clear();
+    b.code = 15 | c.flips;
+    DrawTile(b);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(At(40 + i, 21), TileRow(15, c.row)[c.reverse ? 3 - i : i]) << c.flips;
+  }
+
+  // Grid: the ends of every row halved, then lit.
+  Clear();
+  b.code = 15;
+  b.gridFlags = 3;
+  b.light = 8;
+  DrawTile(b);
+  EXPECT_EQ(At(40, 21), Level(Halved(TileRow(15, 0)[0]), 8));
+  EXPECT_EQ(At(41, 21), Level(TileRow(15, 0)[1], 8));
+  EXPECT_EQ(At(43, 21), Level(Halved(TileRow(15, 0)[3]), 8));
+  EXPECT_EQ(At(73, 36), Level(Halved(TileRow(15, 15)[63]), 8));
+  // A row cut by the clip keeps its cut end unhalved.
+  Clear();
+  b.light = 15;
+  b.clip = WindowRect{41, 0, W, H};
+  DrawTile(b);
+  EXPECT_EQ(At(41, 21), TileRow(15, 0)[1]);
+  EXPECT_EQ(At(40, 21), kSentinel);
+}
+
+TEST_F(ViewTest, ZoomScalesTheDiamond) {
+  struct Case {
+    int zoom;
+    WindowRect box;  // drawn pixels for the box at (0, 0)
+  } cases[] = {{4, {15, 1, 30, 16}}, {8, {0, 1, 64, 31}}, {16, {0, 2, 128, 62}},
+               {2, {8, 1, 15, 8}}, {32, {0, 4, 256, 124}}};
+  for (const Case& c : cases) {
+    Clear();
+    TileBlit b;
+    b.slot = GetTilesetSlot(0);
+    b.code = 15;
+    b.zoom = c.zoom;
+    b.clip = WindowRect{0, 0, W, H};
+    b.gridFlags = 0;
+    DrawTile(b);
+    WindowRect d = Drawn();
+    // Below full size every second (fourth) row shows: the widest shown
+    // row is the one beside the middle, and the staggered neighbours fill
+    // the pixels beside it.
+    EXPECT_EQ(d.width, c.box.width) << c.zoom;
+    EXPECT_EQ(d.height, c.box.height) << c.zoom;
+    EXPECT_EQ(d.y, c.box.y) << c.zoom;
+    // The top row starts at the scaled x 30, rounded up.
+    int top = d.y;
+    int first = 0;
+    while (At(first, top) == kSentinel) ++first;
+    EXPECT_EQ(first, (30 * c.zoom + 7) / 8) << c.zoom;
+    // Below full size every (8 / zoom)-th pixel shows, above it each repeats.
+    EXPECT_EQ(At(first, top), TileRow(15, 0)[0]) << c.zoom;
+    if (c.zoom == 16) {
+      EXPECT_EQ(At(first + 1, top + 1), TileRow(15, 0)[0]);
+    }
+    if (c.zoom == 4) {
+      EXPECT_EQ(At(first + 1, top), TileRow(15, 0)[2]);
+      EXPECT_EQ(At(first - 2, top + 1), TileRow(15, 2)[0]);
+    }
+  }
+}
+
+TEST_F(ViewTest, ShapeRowsAndTheirGridMasks) {
+  // Shape 5 starts with a 64-wide edge line (mask 1): with the grid on it
+  // is halved as a whole; shape 0 (the flat tile) never halves its first row.
+  TileBlit b;
+  b.slot = GetTilesetSlot(0);
+  b.clip = WindowRect{0, 0, W, H};
+  b.x = 20;
+  b.y = 40;
+  b.gridFlags = 3;
+  const uint16_t* area = TileSourcePixels(GetTilesetSlot(0), 0) - kTileShapes[0].pixelOffset;
+  b.code = 5;
+  DrawTile(b);
+  const uint16_t* five = area + kTileShapes[5].pixelOffset;
+  for (int i : {0, 1, 30, 63}) EXPECT_EQ(At(20 + i, 40), Halved(five[i])) << i;
+  // Its second row: one pixel right, 62 wide (segment mask 0: nothing halved).
+  EXPECT_EQ(At(21, 41), five[64]);
+  EXPECT_EQ(At(20, 41), kSentinel);
+
+  Clear();
+  b.code = 0;
+  DrawTile(b);
+  const uint16_t* flat = area;
+  EXPECT_EQ(At(50, 41), flat[0]);
+  EXPECT_EQ(At(53, 41), flat[3]);
+  EXPECT_EQ(At(48, 42), Halved(flat[4]));  // second row, segment mask 3
+  EXPECT_EQ(At(50, 42), flat[6]);
+
+  // Shape 2 rises above its box: first row at y - 15.
+  Clear();
+  b.code = 2;
+  b.gridFlags = 0;
+  DrawTile(b);
+  EXPECT_EQ(Drawn().y, 40 - 15);
+  EXPECT_EQ(At(20 + 31, 25), (area + kTileShapes[2].pixelOffset)[0]);
+}
+
+TEST_F(ViewTest, ViewDrawsCellsLiftedLitAndInsideItsRectangle) {
+  ASSERT_GT(CreateMapGrid(9, 6), 0u);
+  Fill(MAP34_BORDER_CELL);
+  StoreCellTerrain(1, 0, MakeTerrain(0, 0, 15));
+  MapView* v = View(0, 0, 160, 120);
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  // Odd column: half a row up, its top row at y 1 - 16 = -15: what shows is
+  // the lower half, from the widest row on.
+  EXPECT_EQ(Drawn().x, 0);
+  EXPECT_EQ(Drawn().y, 0);
+  EXPECT_EQ(Drawn().width, 64);
+  EXPECT_EQ(Drawn().height, 16);
+  EXPECT_EQ(At(1, 0), TileRow(15, 15)[1]);
+  EXPECT_EQ(At(0, 0), Halved(TileRow(15, 15)[0]));  // grid on by default
+
+  // One row down, two levels up (32 pixels), darkened; an even neighbour
+  // lightened.
+  StoreCellTerrain(1, 0, MAP34_BORDER_CELL);
+  StoreCellTerrain(1, 1, MakeTerrain(0, 2, 15) | MAP34_DARKEN);
+  StoreCellTerrain(2, 1, MakeTerrain(0, 0, 16) | MAP34_LIGHTEN);
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  EXPECT_EQ(At(1, 0), Level(TileRow(15, 15)[1], 8));
+  EXPECT_EQ(At(32 + 31, 32 + 1), Level(TileRow(16, 0)[1], 22));
+
+  // Nothing is drawn outside the view, whatever the map holds.
+  Fill(MakeTerrain(0, 3, 20));
+  delete v;
+  v = View(40, 30, 100, 70);
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  WindowRect d = Drawn();
+  EXPECT_EQ(d.x, 40);
+  EXPECT_EQ(d.y, 30);
+  EXPECT_EQ(d.x + d.width, 140);
+  EXPECT_EQ(d.y + d.height, 100);
+  // A rectangle limits the drawing further, and the current clip too.
+  Clear();
+  WindowRect part{50, 40, 20, 10};
+  DrawMapView(v, 1, &part);
+  d = Drawn();
+  EXPECT_EQ(d.x, 50);
+  EXPECT_EQ(d.width, 20);
+  EXPECT_EQ(d.height, 10);
+  delete v;
+}
+
+TEST_F(ViewTest, GridToggleAndPartialRedrawsGiveTheFullPicture) {
+  InstallPainted(0, TILESET_HEIGHT, 45, [](int t, int x, int y) {
+    return static_cast<uint16_t>((t * 977 + x * 7 + y * 331) & 0x7FFF);
+  });
+  ASSERT_GT(CreateMapGrid(15, 12), 0u);
+  Fill(MakeTerrain(0, 1, 0));
+  MapView* v = View(0, 0, 300, 200);
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  const std::vector<uint16_t> grid = screen;
+  SetMapViewGrid(v, -1, 1);
+  EXPECT_EQ(v->gridFlags, 0u);
+  EXPECT_NE(screen, grid);
+  SetMapViewGrid(v, -1, 1);
+  EXPECT_EQ(v->gridFlags, 3u);
+  EXPECT_EQ(screen, grid);
+
+  // A shading mark and a height edit, drawn through the dirty marks only.
+  struct Edit {
+    int x, y;
+    uint32_t terrain;
+  } edits[] = {{4, 3, MakeTerrain(0, 1, 0) | MAP34_DARKEN}, {6, 4, MakeTerrain(0, 2, 0)},
+               {7, 2, MakeTerrain(0, 0, 0)}};
+  for (const Edit& e : edits) {
+    SetCell(e.x, e.y, e.terrain, 1, 0);
+    RedrawDirtyCells(v, nullptr);
+    std::vector<uint16_t> partial = screen;
+    Clear();
+    DrawMapView(v, 1, nullptr);
+    EXPECT_EQ(partial, screen) << e.x << "," << e.y;
+    for (uint8_t m : v->dirtyMarks) ASSERT_EQ(m, 0);
+  }
+  // With redraw the cells are drawn at once.
+  SetCell(10, 5, MakeTerrain(0, 1, 0) | MAP34_LIGHTEN, 1, 1);
+  std::vector<uint16_t> now = screen;
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  EXPECT_EQ(now, screen);
+  delete v;
+}
+
+TEST_F(ViewTest, ScrollZoomAndCentreStayOnTheMap) {
+  ASSERT_GT(CreateMapGrid(40, 40), 0u);
+  Fill(MakeTerrain(0, 0, 15));
+  MapView* v = View(0, 0, 160, 128);
+  EXPECT_EQ(v->visibleColumns, 6);
+  EXPECT_EQ(v->visibleRows, 4);
+  ScrollMapViewBy(v, -3, -3, 1);
+  EXPECT_EQ(v->scrollX, 0);
+  ScrollMapViewBy(v, 5, 2, 1);
+  EXPECT_EQ(v->scrollX, 5);
+  EXPECT_EQ(v->scrollY, 2);
+  ScrollMapViewBy(v, 100, 100, 1);
+  EXPECT_EQ(v->scrollX, MapColumns() - v->visibleColumns);
+  EXPECT_EQ(v->scrollY, MapRows() - v->visibleRows);
+  ScrollMapViewTo(v, -1, 3, 1);
+  EXPECT_EQ(v->scrollX, MapColumns() - v->visibleColumns);
+  EXPECT_EQ(v->scrollY, 3);
+  CentreMapView(v, 20, 20, 1);
+  EXPECT_EQ(v->scrollX, 20 - 3);
+  EXPECT_EQ(v->scrollY, 20 - 2);
+
+  SetMapViewZoom(v, -1, 1);
+  EXPECT_EQ(v->zoom, 16);
+  EXPECT_EQ(v->cellPitch, 64);
+  EXPECT_EQ(v->visibleColumns, 4);
+  EXPECT_EQ(v->scrollX, 18);  // half the lost columns: the centre stays
+  SetMapViewZoom(v, 32, 0);
+  SetMapViewZoom(v, -1, 1);
+  EXPECT_EQ(v->zoom, 32);
+  SetMapViewZoom(v, 1, 0);
+  SetMapViewZoom(v, -1, -1);
+  EXPECT_EQ(v->zoom, 1);
+  SetMapViewZoom(v, -1, 0);
+  EXPECT_EQ(v->zoom, 1);
+
+  // The view's messages.
+  EXPECT_STREQ(v->ClassName(), "NORMAL");
+  EXPECT_EQ(SendMessage(v, MSG_TIMER), 1);
+  v->selLeft = 1;
+  v->selTop = 2;
+  EXPECT_EQ(SendMessage(v, MSG_LBUTTONDOWN), (v->scrollX + 1) + 65536 * (v->scrollY + 2));
+  delete v;
+  EXPECT_EQ(MapViewCount(), 0);
+}
+
+TEST_F(ViewTest, OverviewBarsAndTheLinkedOutline) {
+  ASSERT_GT(CreateMapGrid(30, 30), 0u);
+  Fill(MakeTerrain(0, 0, 15));
+  const uint16_t colour = TileColour(GetTilesetSlot(0), 15);
+  StoreCellTerrain(4, 4, MakeTerrain(0, 0, 15) | MAP34_DARKEN);
+  StoreCellAttrib(6, 4, 8);
+  MapView* work = View(0, 0, 96, 128);
+  MapView* over = CreateMapView(nullptr, nullptr, 2, 200, 10, 64, 64, MV_OUTLINE, 2, work);
+  over->shown = 1;
+  EXPECT_TRUE(over->Overview());
+  EXPECT_TRUE(over->style & MV_LINKED);
+  EXPECT_EQ(over->selRight, work->visibleColumns - 1);
+  EXPECT_EQ(over->selBottom, work->visibleRows - 1);
+  ScrollMapViewBy(work, 10, 8, 1);
+  EXPECT_EQ(over->selLeft, 10);
+  EXPECT_EQ(over->selTop, 8);
+  Clear();
+  DrawMapView(over, 1, nullptr);
+  auto bar = [&](int x, int y, int i) { return At(200 + 2 * x - 2 + i, 10 + 1 + 2 * y - (x & 1)); };
+  EXPECT_EQ(bar(2, 2, 0), colour);
+  EXPECT_EQ(bar(4, 4, 1), Level(colour, 13));
+  EXPECT_EQ(bar(6, 4, 0), colour);
+  EXPECT_EQ(bar(6, 4, 1), MV_WHITE);
+  EXPECT_EQ(bar(6, 4, 2), MV_WHITE);
+  EXPECT_EQ(bar(6, 4, 3), colour);
+  // The frame: top row white between the sides, sides two pixels wide.
+  const int l = over->selLeft, t = over->selTop, r = over->selRight, b = over->selBottom;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bar(l + 1, t, i), MV_WHITE);
+  EXPECT_EQ(bar(l, t + 1, 1), colour);
+  EXPECT_EQ(bar(l, t + 1, 2), MV_WHITE);
+  EXPECT_EQ(bar(l + 1, t + 1, 1), MV_WHITE);
+  EXPECT_EQ(bar(l + 1, t + 1, 2), colour);
+  EXPECT_EQ(bar(r, t + 1, 1), MV_WHITE);
+  EXPECT_EQ(bar(r, t + 1, 2), colour);
+  EXPECT_EQ(bar(l + 2, b - 1, 0), colour);
+  // Picking in the overview.
+  int x, y;
+  EXPECT_TRUE(PickMapCell(over, 200 + 2 * 5, 10 + 2 * 3, &x, &y));
+  EXPECT_EQ(y, 3);
+  EXPECT_EQ(x, 5);
+  delete over;
+  delete work;
+}
+
+TEST_F(ViewTest, PickingPrefersRaisedBuildingParts) {
+  ASSERT_GT(CreateMapGrid(20, 20), 0u);
+  Fill(MakeTerrain(0, 0, 15));
+  MapView* v = View(0, 0, 300, 220);
+  auto centre = [&](int cx, int cy, int* sx, int* sy) {
+    int32_t px, py;
+    CellToViewPixel(v, cx, cy, &px, &py);
+    *sx = px + v->cellPitch;
+    *sy = py + v->cellPitch / 2;
+  };
+  for (int zoom : {8, 16, 4}) {
+    SetMapViewZoom(v, zoom, 0);
+    ScrollMapViewTo(v, 0, 0, 1);
+    for (auto [cx, cy] : {std::pair{3, 2}, {2, 2}, {1, 1}, {2, 1}}) {
+      int sx, sy, x, y;
+      centre(cx, cy, &sx, &sy);
+      EXPECT_TRUE(PickMapCell(v, sx, sy, &x, &y));
+      EXPECT_EQ(x, cx) << zoom;
+      EXPECT_EQ(y, cy) << zoom;
+    }
+  }
+  SetMapViewZoom(v, 8, 0);
+  ScrollMapViewTo(v, 0, 0, 1);
+  int x, y;
+  EXPECT_FALSE(PickMapCell(v, -5, 10, &x, &y));
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, -1);
+
+  // A raised part of building height 2 on (4, 5) covers the middle of
+  // (4, 4) on the screen and is found first; a plain lift of 2 levels
+  // does not count as raised.
+  int sx, sy;
+  centre(4, 4, &sx, &sy);
+  StoreCellTerrain(4, 5, MakeTerrain(0, 0, 15) | MAP34_RAISED | (2u << 20));
+  PickMapCell(v, sx, sy, &x, &y);
+  EXPECT_EQ(y, 5);
+  // The same point again is the cached answer, until a cell changes.
+  StoreCellTerrain(4, 5, MakeTerrain(0, 0, 15));
+  PickMapCell(v, sx, sy, &x, &y);
+  EXPECT_EQ(y, 5);
+  RedrawMapCell(v, 4, 5, 0);
+  PickMapCell(v, sx, sy, &x, &y);
+  EXPECT_EQ(y, 4);
+  delete v;
+}
+
+TEST_F(ViewTest, SceneViewDrawsBuildingsWithTheirDepthAndTint) {
+  WritePage(5, {SolidCel(16, 8, 0x001F)});
+  BuildingFileImage image;
+  image.width = 16;
+  image.height = 8;
+  image.hotX = 0;
+  image.hotY = 0;
+  BuildingPart part;
+  part.page = 5;
+  part.depth = 20;
+  image.parts = {part};
+  image.footprint = {Cell(0, 0, 1, 1)};
+  WriteBuilding("TOWER__0", image);
+  ASSERT_GT(CreateMapGrid(20, 20), 0u);
+  Fill(MakeTerrain(0, 0, 15));
+  Building* b = CreateBuilding(nullptr, "TOWER__0", 3, 2);
+  ASSERT_NE(b, nullptr);
+  StampBuilding(b, 1);
+
+  MapView* v = View(10, 20, 200, 160, 32, MV_SCENE);
+  ASSERT_TRUE(SceneExists());
+  EXPECT_TRUE(v->style & MV_OWN_SCENE);
+  int32_t px, py;
+  CellToViewPixel(v, 3, 2, &px, &py);
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  EXPECT_EQ(At(px + 4, py + 3), 0x001F);
+  EXPECT_EQ(At(px + 5, py + 3), 0x001F);
+  // Tinted: every second pixel keeps the ground.
+  b->flags = BUILDING_TINTED;
+  DrawMapView(v, 1, nullptr);
+  EXPECT_NE(At(px + 4, py + 3) == 0x001F, At(px + 5, py + 3) == 0x001F);
+  // Off, and the whole map without a view, larger than the scene allows.
+  b->flags = 0;
+  v->style |= MV_NO_BUILDINGS;
+  DrawMapView(v, 1, nullptr);
+  EXPECT_NE(At(px + 4, py + 3), 0x001F);
+  // MSG_PAINT copies the buffer without drawing the cells.
+  std::vector<uint16_t> shown = screen;
+  Clear();
+  v->Handle(v, MSG_PAINT, 0, 0);
+  EXPECT_EQ(screen, shown);
+  delete v;
+  EXPECT_FALSE(SceneExists());
+
+  int32_t w, h;
+  MapImageSize(8, &w, &h);
+  EXPECT_EQ(w, 20 * 32);
+  ASSERT_GT(h, SCENE_MAX_ROWS);
+  std::vector<uint16_t> image8(static_cast<size_t>(w) * h, kSentinel);
+  ASSERT_TRUE(RenderMapImage(image8.data(), w, h, 8, 0, 0, 0, false));
+  MapViewGeometry g;
+  CellToViewPixel(g, 3, 2, &px, &py);
+  EXPECT_EQ(image8[static_cast<size_t>(py + 3) * w + px + 4], 0x001F);
+  // The last row of the playing area is drawn.
+  CellToViewPixel(g, 10, MapRows() - 1, &px, &py);
+  EXPECT_NE(image8[static_cast<size_t>(py + 16) * w + px + 32], kSentinel);
+}
+
+}  // namespace
