@@ -212,21 +212,17 @@ BuildingPicture* PictureFor(const char* fileName, std::string* failed) {
   return p;
 }
 
-// New buildings go to the head of the list; the map file's block, which is
-// written newest first, is read back onto the tail so that a save and a load
-// keep the order (and with it which building a cell finds first).
-Building* LinkNew(Building* record, BuildingPicture* picture, int mapX, int mapY,
-                  bool atTail = false) {
+// Every new building goes to the head of the list, those of a map file's
+// block too: the block is written newest first, so a load gives the list
+// back in reverse, as the map sprites are.
+Building* LinkNew(Building* record, BuildingPicture* picture, int mapX, int mapY) {
   if (!record) record = new Building;
   *record = Building{};
   record->mapX = static_cast<int16_t>(mapX);
   record->mapY = static_cast<int16_t>(mapY);
   record->picture = picture;
-  Building** at = &gMap.buildings;
-  if (atTail)
-    while (*at) at = &(*at)->next;
-  record->next = *at;
-  *at = record;
+  record->next = gMap.buildings;
+  gMap.buildings = record;
   return record;
 }
 
@@ -497,7 +493,7 @@ void ReadRecord(ByteReader& in, Reading& r) {
       r.missing.push_back(failed);
     return;
   }
-  Building* b = LinkNew(nullptr, p, v.mapX, v.mapY, true);
+  Building* b = LinkNew(nullptr, p, v.mapX, v.mapY);
   if (v.destroyable) v.destroyable = FileExists(VersionPath(p->name, '1').c_str()) ? 3 : 0;
   b->destroyActionSet = v.destroyActionSet;
   b->destroyAction = v.destroyAction;

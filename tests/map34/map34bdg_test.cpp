@@ -301,15 +301,15 @@ TEST_F(BlockTest, WrittenBlockReadsBackTheSame) {
   ByteReader in(w.buffer());
   EXPECT_EQ(ReadBuildingsFrom(in, 42), 0);
   ASSERT_EQ(BuildingCount(), 2);
-  // The list keeps its order through a save and a load: newest first.
-  const Building* first = FirstBuilding();
+  // Written newest first, read back each onto the head: the order turns.
+  const Building* second = FirstBuilding();
+  const Building* first = second->next;
   EXPECT_STREQ(first->picture->name, "HOUSE__0");
   EXPECT_EQ(first->mapX, 12);
   EXPECT_EQ(first->destroyActionSet, 994u);
   EXPECT_EQ(first->destroyable, 3u);
   EXPECT_EQ(first->flags, BUILDING_RAISED);
   EXPECT_TRUE(GetCell(12, 8) & MAP34_RAISED);  // stamped on reading
-  const Building* second = first->next;
   EXPECT_STREQ(second->picture->name, "SHED___0");
   EXPECT_EQ(second->flags, BUILDING_TINTED | BUILDING_MARKED);
   EXPECT_EQ(second->extra, 7);
@@ -366,19 +366,19 @@ TEST_F(BlockTest, OlderLayoutsAndShortBlocks) {
     if (c.version <= 20) {
       // The stored column is 30 too large; 30 or less is no building.
       ASSERT_EQ(BuildingCount(), 2) << c.version;
-      EXPECT_EQ(FirstBuilding()->mapX, 4);
-      EXPECT_EQ(FirstBuilding()->next->mapX, 6);
+      EXPECT_EQ(FirstBuilding()->mapX, 6);
+      EXPECT_EQ(FirstBuilding()->next->mapX, 4);
       continue;
     }
     ASSERT_EQ(BuildingCount(), 3) << c.version;
-    const Building* b = FirstBuilding();  // HOUSE__0, the first record
+    const Building* b = FirstBuilding()->next->next;  // HOUSE__0, the first record
     EXPECT_EQ(b->mapX, 34);
     EXPECT_EQ(b->destroyedClass, c.version >= 42 ? 6u : 4u) << c.version;
     EXPECT_EQ(b->destroyActionSet, c.version >= 40 ? 995u : 993u) << c.version;
     EXPECT_EQ(b->extra, c.version >= 40 ? 9 : 0) << c.version;
     // Destroyable only with a destroyed version beside it.
     EXPECT_EQ(b->destroyable, 3u);
-    EXPECT_EQ(b->next->destroyable, 0u);
+    EXPECT_EQ(FirstBuilding()->destroyable, 0u);
   }
 
   // A block that ends inside its second record: one short read, the first

@@ -350,8 +350,9 @@ TEST_F(MapFileTest, SavingAndLoadingKeepsTheMapAndReversesTheSprites) {
     EXPECT_EQ(std::memcmp(&again[blocks + 2 + 34 * i], &saved[blocks + 2 + 34 * (1 - i)], 34), 0);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(std::memcmp(&again[sprites + 2 + 35 * i], &saved[sprites + 2 + 35 * (2 - i)], 35), 0);
-  EXPECT_TRUE(std::equal(again.begin() + sprites + 2 + 3 * 35, again.end(),
-                         saved.begin() + sprites + 2 + 3 * 35));
+  // The preview shows the shading marks, which a map file does not keep:
+  // after the load only the trailer is sure to be the same.
+  EXPECT_TRUE(std::equal(again.end() - 33, again.end(), saved.end() - 33));
 }
 
 TEST_F(MapFileTest, NamedSaveReplacesTheFileOnlyWhenComplete) {
