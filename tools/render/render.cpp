@@ -1,0 +1,405 @@
+// gridsmith-render: the command line, loading a map quietly with the
+// editor's reader, and the loop over the maps.
+#include "tools/render/render.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/hooks.h"
+#include "graphics/cel.h"
+#include "map34/map34.h"
+#include "map34/map34bdg.h"
+#include "map34/map34til.h"
+#include "map34/mapfile.h"
+#include "resfiles/resfiles.h"
+#include "tools/render/render_picture.h"
+
+namespace {
+
+// A map file is read whole; the largest grid the reader takes, with full
+// building and sprite blocks and its preview, is far below this.
+constexpr off_t kMaxMapFileBytes = off_t{64} << 20;
+
+const char kUsage[] =
+    "usage: gridsmith-render [options] MAP.mpp...\n"
+    "\n"
+    "Loads each map with the editor's own readers and, by default, writes\n"
+    "MAP.png: the whole map at full size as the editor's main view draws it.\n"
+    "\n"
+    "  --json           write each map as one line of JSON to standard output\n"
+    "  --check          list the map's problems, one line each; exit status 1\n"
+    "                   when there are any\n"
+    "  -d, --dir DIR    write the pictures into DIR (default: the current one)\n"
+    "  --zoom N         1 to 32, the view's zoom steps; 8 is full size\n"
+    "  --overview       the overview picture (the map file's preview)\n"
+    "  --grid           draw the grid edges of the tiles\n"
+    "  --no-sprites     leave out the map sprites\n"
+    "  --no-buildings   leave out the buildings\n"
+    "  --data DIR       a data directory, as the editor's (at most two; the\n"
+    "                   first is searched first); default: the data tree\n"
+    "                   beside this program\n"
+    "  -h, --help       this text\n"
+    "\n"
+    "Exit status: 0 when all went well, 1 when --check found problems, 2 when\n"
+    "a map could not be read or drawn or a picture not written (the other\n"
+    "maps are still done).\n";
+
+bool ParseInt(const char* s, int* out) {
+  if (!s || !*s) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s, &end, 10);
+  if (errno || *end || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return path;
+  return std::string(buf) + "/" + path;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The picture's name: the map's file name with .png in place of its
+// extension.
+std::string PictureName(const std::string& map) {
+  std::string name = BaseName(map);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name + ".png";
+}
+
+bool ReadMapBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = false;
+  if (::fstat(fd, &st) != 0) {
+    *error = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+  } else if (st.st_size > kMaxMapFileBytes) {
+    *error = "too large for a map file";
+  } else {
+    out->resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < out->size()) {
+      ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    out->resize(got);
+    ok = true;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// What the lower layers would show in message boxes, kept as text.
+struct Collected {
+  std::vector<std::string> notices;
+};
+Collected gCollected;
+
+void CollectNotice(const char* text) { gCollected.notices.emplace_back(text ? text : ""); }
+void FatalToStderr(const char* text, const char* title) {
+  std::fprintf(stderr, "gridsmith-render: %s: %s\n", title ? title : "error", text ? text : "");
+}
+
+void SetUpQuietLayers() {
+  gHooks.notice = CollectNotice;
+  gHooks.fatalBox = FatalToStderr;
+  gBuildings.message = CollectNotice;
+  gBuildings.progressBox = false;
+}
+
+// Checks the tilesets the header names, as LoadTileset would take them.
+// Problems are texts without the file prefix.
+void CheckSlots(const RawMap& raw, std::vector<std::string>* problems, bool missing[14]) {
+  for (int i = 0; i < MAX_TILESETS; ++i) {
+    missing[i] = false;
+    const std::string& name = raw.slotNames[i];
+    if (strcasecmp(name.c_str(), MAP34_EMPTY_SLOT_NAME) == 0) continue;
+    std::string file = "til\\" + name + ".til";
+    std::vector<uint8_t> bytes;
+    int32_t count = 0, kind = 0;
+    std::string where = "slot " + std::to_string(i) + ": tileset " + name;
+    if (!ReadDataFile(file.c_str(), &bytes)) {
+      problems->push_back(where + " is missing");
+      missing[i] = true;
+    } else if (!ParseTilesetHeader(bytes.data(), bytes.size(), &count, &kind) || count < 0 ||
+               bytes.size() < TILESET_HEADER_SIZE + static_cast<uint64_t>(count) * TILE_FILE_BYTES) {
+      problems->push_back(where + " is broken");
+      missing[i] = true;
+    } else if (kind < TILESET_BLEND || kind > TILESET_HEIGHT_BLEND) {
+      problems->push_back(where + " is of unknown kind " + std::to_string(kind));
+    } else if (kind == TILESET_HEIGHT && i != 0) {
+      problems->push_back(where + " is a height tileset, which only slot 0 can hold");
+    }
+  }
+}
+
+// A quiet load of the map in bytes. false with the reason when the reader
+// refused the file; *cut tells that it ended early.
+bool LoadBytes(std::vector<uint8_t>& bytes, std::string* error, bool* cut) {
+  FILE* f = ::fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!f) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  std::string why;
+  int failures = ReadMapFile(f, 0, &why);
+  std::fclose(f);
+  *cut = failures != 0 && why.empty();
+  if (!why.empty()) {
+    *error = why;
+    return false;
+  }
+  return true;
+}
+
+// The progress line: rewritten in place on a terminal, one line per map
+// otherwise. Errors clear it first so that they stand on lines of their own.
+struct Progress {
+  FILE* err = nullptr;
+  bool active = false;
+  bool terminal = false;
+  void Clear() {
+    if (active && terminal) std::fputs("\r\x1b[K", err);
+  }
+};
+Progress gProgress;
+
+struct MapJob {
+  const RenderOptions& options;
+  FILE* out;
+  FILE* err;
+  std::string shownName;  // as given on the command line
+  std::string path;       // absolute
+};
+
+// One map; returns its exit status.
+int DoMap(const MapJob& job) {
+  const RenderOptions& o = job.options;
+  const std::string& name = job.shownName;
+  auto fail = [&](const std::string& why) {
+    gProgress.Clear();
+    std::fprintf(job.err, "%s: %s\n", name.c_str(), why.c_str());
+    return RENDER_FAILED;
+  };
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadMapBytes(job.path, &bytes, &error)) return fail("cannot read: " + error);
+  RawMap raw;
+  if (!ScanMapBytes(bytes, &raw, &error)) return fail("not a map the editor can load: " + error);
+
+  std::vector<std::string> slotProblems;
+  bool missing[MAX_TILESETS];
+  CheckSlots(raw, &slotProblems, missing);
+  if (o.mode == RENDER_CHECK) {
+    // Load without the missing tilesets so that the rest is still checked.
+    for (int i = 0; i < MAX_TILESETS; ++i)
+      if (missing[i]) {
+        uint8_t* field = bytes.data() + MAP_HDR_NAMES + MAP34_NAME_SIZE * i;
+        std::memset(field, 0, MAP34_NAME_SIZE);
+        std::memcpy(field, MAP34_EMPTY_SLOT_NAME, std::strlen(MAP34_EMPTY_SLOT_NAME));
+      }
+  } else {
+    for (int i = 0; i < MAX_TILESETS; ++i)
+      if (missing[i]) return fail(slotProblems.front());
+  }
+
+  gCollected.notices.clear();
+  bool cut = false;
+  if (!LoadBytes(bytes, &error, &cut)) return fail(error);
+
+  if (o.mode == RENDER_CHECK) {
+    std::vector<std::string> problems;
+    CheckLoadedMap(name, raw, slotProblems, &problems);
+    for (const std::string& p : problems) std::fprintf(job.out, "%s\n", p.c_str());
+    return problems.empty() ? RENDER_OK : RENDER_PROBLEMS;
+  }
+
+  int status = RENDER_OK;
+  if (cut || !gCollected.notices.empty()) gProgress.Clear();
+  if (cut) {
+    std::fprintf(job.err, "%s: the file ends early; the rest of the map is left out\n",
+                 name.c_str());
+    status = RENDER_FAILED;
+  }
+  for (const std::string& n : gCollected.notices) {
+    std::fprintf(job.err, "%s: %s\n", name.c_str(), n.c_str());
+    status = RENDER_FAILED;
+  }
+  if (o.mode == RENDER_JSON) {
+    std::string line = MapJson(name, raw.version);
+    std::fprintf(job.out, "%s\n", line.c_str());
+    return status;
+  }
+
+  PictureOptions po;
+  po.zoom = o.zoom;
+  po.overview = o.overview;
+  po.grid = o.grid;
+  po.sprites = o.sprites;
+  po.buildings = o.buildings;
+  MapPicture picture;
+  if (!RenderLoadedMap(po, &picture, &error)) return fail(error);
+  std::string dir = o.outDir.empty() ? Absolute(".") : o.outDir;
+  std::string target = dir + "/" + PictureName(job.path);
+  if (!WriteMapPicture(picture, target, &error))
+    return fail("cannot write " + target + ": " + error);
+  return status;
+}
+
+}  // namespace
+
+const char* RenderUsage() { return kUsage; }
+
+bool ParseRenderArgs(int argc, const char* const* argv, RenderOptions* out, std::string* error) {
+  RenderOptions o;
+  bool modeSet = false, onlyMaps = false;
+  auto value = [&](int& i, const char* opt) -> const char* {
+    if (i + 1 >= argc) {
+      *error = std::string(opt) + " needs a value";
+      return nullptr;
+    }
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (onlyMaps || a.empty() || a[0] != '-' || a == "-") {
+      o.maps.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      onlyMaps = true;
+    } else if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "--json" || a == "--check") {
+      RenderMode m = a == "--json" ? RENDER_JSON : RENDER_CHECK;
+      if (modeSet && o.mode != m) {
+        *error = "--json and --check cannot be combined";
+        return false;
+      }
+      o.mode = m;
+      modeSet = true;
+    } else if (a == "--overview") {
+      o.overview = true;
+    } else if (a == "--grid") {
+      o.grid = true;
+    } else if (a == "--no-sprites") {
+      o.sprites = false;
+    } else if (a == "--no-buildings") {
+      o.buildings = false;
+    } else if (a == "--zoom") {
+      const char* v = value(i, "--zoom");
+      if (!v) return false;
+      if (!ParseInt(v, &o.zoom) || o.zoom < 1 || o.zoom > 32) {
+        *error = std::string("--zoom takes 1 to 32, not ") + v;
+        return false;
+      }
+    } else if (a == "-d" || a == "--dir") {
+      const char* v = value(i, a.c_str());
+      if (!v) return false;
+      o.outDir = v;
+    } else if (a == "--data") {
+      const char* v = value(i, "--data");
+      if (!v) return false;
+      if (o.dataDirs.size() == 2) {
+        *error = "at most two --data directories (the editor searches two)";
+        return false;
+      }
+      o.dataDirs.push_back(v);
+    } else {
+      *error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (!o.help && o.maps.empty()) {
+    *error = "no map given";
+    return false;
+  }
+  *out = o;
+  return true;
+}
+
+int RunRender(const RenderOptions& options, const char* programPath, FILE* out, FILE* err) {
+  RenderOptions o = options;
+  // Loading may change the current directory (the building code makes the
+  // data directory current), so every name of the user's is made absolute
+  // first.
+  std::vector<MapJob> jobs;
+  if (!o.outDir.empty()) {
+    o.outDir = Absolute(o.outDir);
+    struct stat st;
+    if (::stat(o.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(err, "gridsmith-render: %s is not a directory\n", options.outDir.c_str());
+      return RENDER_FAILED;
+    }
+  }
+  for (const std::string& m : o.maps) jobs.push_back(MapJob{o, out, err, m, Absolute(m)});
+
+  char cwd[PATH_MAX];
+  bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
+  if (o.dataDirs.empty()) {
+    std::string prog = programPath ? programPath : "";
+    if (prog.find('/') == std::string::npos) SetDataDirectories("");
+    else SetDataDirectoriesFor(Absolute(prog).c_str(), "");
+  } else {
+    for (std::string& d : o.dataDirs) {
+      d = Absolute(d);
+      struct stat st;
+      if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(err, "gridsmith-render: data directory %s is not a directory\n", d.c_str());
+        return RENDER_FAILED;
+      }
+    }
+    if (o.dataDirs.size() == 2 && o.dataDirs[1].size() >= 260) {
+      std::fprintf(err, "gridsmith-render: data directory %s: the name is too long\n",
+                   o.dataDirs[1].c_str());
+      return RENDER_FAILED;
+    }
+    SetDataDirectoriesFor((o.dataDirs[0] + "/gridsmith-render").c_str(),
+                          o.dataDirs.size() > 1 ? o.dataDirs[1].c_str() : "");
+  }
+  if (haveCwd && ::chdir(cwd) != 0) {
+    // Nothing depends on it: every name is absolute by now.
+  }
+  SetUpQuietLayers();
+
+  int status = RENDER_OK;
+  size_t n = jobs.size();
+  gProgress = Progress{err, n > 1, ::isatty(::fileno(err)) != 0};
+  for (size_t i = 0; i < n; ++i) {
+    if (gProgress.active) {
+      if (gProgress.terminal)
+        std::fprintf(err, "\r[%zu/%zu] %s\x1b[K", i + 1, n, jobs[i].shownName.c_str());
+      else
+        std::fprintf(err, "[%zu/%zu] %s\n", i + 1, n, jobs[i].shownName.c_str());
+      std::fflush(err);
+    }
+    int s = DoMap(jobs[i]);
+    if (s > status) status = s;
+    std::fflush(out);
+  }
+  if (gProgress.active && gProgress.terminal) std::fprintf(err, "\r[%zu/%zu] done\x1b[K\n", n, n);
+  gProgress = Progress{};
+  return status;
+}

@@ -1,0 +1,333 @@
+// The loaded map as JSON, the file's own building and sprite records, and the
+// check of a loaded map.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "base/bytes.h"
+#include "graphics/sprite.h"
+#include "map34/map34.h"
+#include "map34/map34bdg.h"
+#include "map34/map34til.h"
+#include "map34/mapfile.h"
+#include "resfiles/resfiles.h"
+#include "tools/render/render.h"
+
+namespace {
+
+// Texts from map files are bytes of the Western code page; JSON wants
+// Unicode, so bytes from 0x80 up are written as the code points of the same
+// number (Latin-1), and control bytes escaped.
+void JsonString(std::string& out, const char* s, size_t n) {
+  out += '"';
+  for (size_t i = 0; i < n && s[i]; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+void JsonString(std::string& out, const std::string& s) { JsonString(out, s.data(), s.size()); }
+
+void Key(std::string& out, const char* key, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+}
+void Num(std::string& out, const char* key, long long v, bool first = false) {
+  Key(out, key, first);
+  out += std::to_string(v);
+}
+
+// Terrain or attribute words of every stored cell, column by column.
+void CellLists(std::string& out, const char* key, bool attributes) {
+  Key(out, key);
+  out += '[';
+  int w = MapColumns(), h = MapRows();
+  for (int x = 0; x < w; ++x) {
+    if (x) out += ',';
+    out += '[';
+    for (int y = -4; y < h + 4; ++y) {
+      if (y > -4) out += ',';
+      out += std::to_string(attributes ? GetCellAttrib(x, y) : GetCell(x, y));
+    }
+    out += ']';
+  }
+  out += ']';
+}
+
+}  // namespace
+
+std::string MapJson(const std::string& file, int version) {
+  std::string out = "{";
+  Key(out, "file", true);
+  JsonString(out, file);
+  Num(out, "version", version);
+  Num(out, "columns", MapColumns());
+  Num(out, "rows", MapRows());
+  Key(out, "comment");
+  JsonString(out, GetMapComment(), MAP34_COMMENT_SIZE);
+  Key(out, "tilesets");
+  out += '[';
+  for (int i = 0; i < MAX_TILESETS; ++i) {
+    if (i) out += ',';
+    JsonString(out, GetSlotName(i), MAP34_NAME_SIZE);
+  }
+  out += ']';
+  CellLists(out, "terrain", false);
+  CellLists(out, "attributes", true);
+  Key(out, "buildings");
+  out += '[';
+  bool first = true;
+  for (const Building* b = FirstBuilding(); b; b = b->next, first = false) {
+    if (!first) out += ',';
+    out += '{';
+    Key(out, "name", true);
+    JsonString(out, b->picture ? b->picture->name : "", MAP34_NAME_SIZE);
+    Num(out, "mapX", b->mapX);
+    Num(out, "mapY", b->mapY);
+    Num(out, "cellClass", b->cellClass);
+    Num(out, "destroyedClass", b->destroyedClass);
+    Num(out, "destroyable", b->destroyable);
+    Num(out, "flags", b->flags);
+    Num(out, "destroyActionSet", b->destroyActionSet);
+    Num(out, "destroyAction", b->destroyAction);
+    Num(out, "extra", b->extra);
+    out += '}';
+  }
+  out += ']';
+  Key(out, "sprites");
+  out += '[';
+  first = true;
+  for (const MapSprite* s = FirstMapSprite(); s; s = s->next, first = false) {
+    if (!first) out += ',';
+    out += '{';
+    Num(out, "mapX", s->_mapX, true);
+    Num(out, "mapY", s->_mapY);
+    Num(out, "offX", s->_offX);
+    Num(out, "offY", s->_offY);
+    Num(out, "actionSet", s->actionSet);
+    Num(out, "startAction", s->startAction);
+    Num(out, "playAction", s->playAction);
+    Num(out, "thenAction", s->thenAction);
+    Num(out, "cellClass", s->cellClass);
+    Num(out, "gameValue1", s->gameValue1);
+    Num(out, "gameValue2", s->gameValue2);
+    Num(out, "gameByte1", s->gameByte1);
+    Num(out, "gameByte2", s->gameByte2);
+    Num(out, "gameByte3", s->gameByte3);
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+bool ScanMapBytes(const std::vector<uint8_t>& bytes, RawMap* out, std::string* error) {
+  *out = RawMap{};
+  MapFileHeader h;
+  if (!ParseMapHeader(bytes.data(), bytes.size(), &h)) {
+    *error = bytes.size() < MAP_HEADER_SIZE ? "shorter than a map header" : "no map file signature";
+    return false;
+  }
+  std::string why = CheckMapGrid(h, bytes.size() - MAP_HEADER_SIZE);
+  if (!why.empty()) {
+    *error = why;
+    return false;
+  }
+  out->version = h.version;
+  out->columns = h.columns;
+  out->rows = h.rows;
+  for (int i = 0; i < MAX_TILESETS; ++i) out->slotNames[i] = std::string(h.names[i], strnlen(h.names[i], MAP34_NAME_SIZE));
+
+  ByteReader in(bytes);
+  uint64_t cells = MapCellBytes(h.version) * uint64_t{h.columns} * h.rows;
+  if (!in.seek(MAP_HEADER_SIZE) || !in.skip(static_cast<size_t>(cells))) {
+    out->cut = true;
+    return true;
+  }
+  const int v = h.version;
+  uint16_t count = in.u16();
+  size_t record = BuildingRecordSize(v);
+  for (uint16_t i = 0; i < count && in.has(record); ++i) {
+    RawBuilding b;
+    b.name = in.name(8);
+    b.mapX = in.s16();
+    b.mapY = in.s16();
+    if (v <= 20) {
+      in.skip(4);
+      b.created = b.mapX > 30;
+      b.mapX -= 30;
+      b.destroyable = 0;
+    } else {
+      in.skip(4);  // cellClass
+      if (v >= 42) in.skip(4);
+      b.destroyable = in.u32();
+      in.skip(record - (8 + 2 + 2 + 4 + (v >= 42 ? 4 : 0) + 4));
+    }
+    out->buildings.push_back(b);
+  }
+  if (!in.ok() || out->buildings.size() < count) {
+    out->cut = true;
+    return true;
+  }
+  if (v < MAP_V_SPRITES) return true;
+  count = in.u16();
+  size_t srecord = v >= MAP_V_LONG_SPRITES ? MAP_SPRITE_RECORD : MAP_OLD_SPRITE_RECORD;
+  for (uint16_t i = 0; i < count && in.has(srecord); ++i) {
+    RawSprite s;
+    s.mapX = in.u8();
+    s.mapY = in.u8();
+    s.offX = in.u8();
+    s.offY = in.u8();
+    s.actionSet = in.u32();
+    s.startAction = in.s32();
+    s.playAction = in.s32();
+    s.thenAction = in.s32();
+    in.skip(srecord - 20);
+    out->sprites.push_back(s);
+  }
+  if (!in.ok() || out->sprites.size() < count) out->cut = true;
+  return true;
+}
+
+namespace {
+
+std::string At(const std::string& file, int x, int y) {
+  return file + ": column " + std::to_string(x) + ", row " + std::to_string(y) + ": ";
+}
+
+bool FileThere(const std::string& name) {
+  std::vector<uint8_t> ignored;
+  FILE* f = OpenArchivedFile(name.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// What is wrong with a sprite's action, or "".
+std::string ActionProblem(const ActionSet* set, const char* which, int32_t action) {
+  int n = 0;
+  if (!FindAction(set, action, &n) || n == 0)
+    return std::string(which) + " action " + std::to_string(action) + " is not in action set " +
+           std::to_string(set->number);
+  return "";
+}
+
+}  // namespace
+
+void CheckLoadedMap(const std::string& file, const RawMap& raw,
+                    const std::vector<std::string>& slotProblems, std::vector<std::string>* out) {
+  for (const std::string& p : slotProblems) out->push_back(file + ": " + p);
+  if (raw.cut) out->push_back(file + ": the file ends early");
+
+  const int w = MapColumns(), h = MapRows();
+  // Tiles beyond their tileset, and cells of slots that hold no tileset.
+  std::set<int> emptySlotsSeen;
+  for (int x = 0; x < w; ++x)
+    for (int y = -4; y < h + 4; ++y) {
+      uint32_t t = GetCell(x, y);
+      int slot = CellSlot(t);
+      if (slot == static_cast<int>(MAP34_BORDER_SLOT)) continue;
+      int tile = CellTileNumber(t);
+      if (slot >= MAX_TILESETS) {
+        out->push_back(At(file, x, y) + "slot " + std::to_string(slot) + " is not a tileset slot");
+        continue;
+      }
+      const Tileset* ts = GetTilesetSlot(slot);
+      if (ts->kind < 0) {
+        out->push_back(At(file, x, y) + "slot " + std::to_string(slot) + " holds no tileset");
+        continue;
+      }
+      if (tile >= ts->count)
+        out->push_back(At(file, x, y) + "tile " + std::to_string(tile) + " is beyond the " +
+                       std::to_string(ts->count) + " tiles of " + ts->name);
+    }
+
+  // Neighbouring heights: every pair once (the four directions that look
+  // east and south), border cells left out as the height rules leave them.
+  static const int kDirs[] = {1, 2, 6, 7};
+  for (int x = 0; x < w; ++x)
+    for (int y = -4; y < h + 4; ++y) {
+      uint32_t t = GetCell(x, y);
+      if (CellSlot(t) == static_cast<int>(MAP34_BORDER_SLOT)) continue;
+      for (int d : kDirs) {
+        int nx, ny;
+        NeighbourOf(x, y, d, &nx, &ny);
+        if (!IsMapCell(nx, ny)) continue;
+        uint32_t n = GetCell(nx, ny);
+        if (CellSlot(n) == static_cast<int>(MAP34_BORDER_SLOT)) continue;
+        int diff = CellHeightLevel(t) - CellHeightLevel(n);
+        if (diff > 1 || diff < -1)
+          out->push_back(At(file, x, y) + "height " + std::to_string(CellHeightLevel(t)) +
+                         " next to height " + std::to_string(CellHeightLevel(n)) +
+                         " at column " + std::to_string(nx) + ", row " + std::to_string(ny));
+      }
+    }
+
+  // Buildings, as the file names them (the loader leaves out those it
+  // cannot load).
+  for (const RawBuilding& b : raw.buildings) {
+    if (!b.created) continue;
+    std::string where = At(file, b.mapX, b.mapY) + "building " + b.name;
+    std::string path = "bdg\\" + b.name + ".bdg";
+    BuildingPicture* pic = FileThere(path) ? GetBuildingPicture(path.c_str()) : nullptr;
+    if (!pic) {
+      out->push_back(where + ": " + path + " is missing");
+      continue;
+    }
+    if (pic->damaged) out->push_back(where + ": " + path + " is damaged");
+    if (b.destroyable) {
+      char destroyed[32];
+      std::snprintf(destroyed, sizeof destroyed, "bdg\\%.7s1.bdg", b.name.c_str());
+      if (!FileThere(destroyed))
+        out->push_back(where + ": its destroyed version " + destroyed + " is missing");
+    }
+  }
+  for (const Building* b = FirstBuilding(); b; b = b->next) {
+    if (!b->picture) continue;
+    for (const FootprintCell& c : b->picture->footprint) {
+      int x, y;
+      FootprintCellAt(b->mapX, b->mapY, c, &x, &y);
+      if (!IsMapCell(x, y))
+        out->push_back(At(file, b->mapX, b->mapY) + "building " + b->picture->name +
+                       ": footprint cell at column " + std::to_string(x) + ", row " +
+                       std::to_string(y) + " is off the grid");
+    }
+  }
+
+  // Map sprites, as the file holds them.
+  for (const RawSprite& s : raw.sprites) {
+    std::string where = At(file, s.mapX, s.mapY) + "map sprite: ";
+    if (s.mapX >= w || s.mapY >= h || s.mapX >= 255 || s.mapY >= 255 || s.offX >= 127 ||
+        s.offY >= 127) {
+      std::string why = s.offX >= 127 || s.offY >= 127
+                            ? "offset " + std::to_string(s.offX) + ", " + std::to_string(s.offY) +
+                                  " is outside its cell"
+                            : std::string("outside the map");
+      out->push_back(where + why);
+    }
+    const ActionSet* set = GetActionSet(static_cast<int>(s.actionSet));
+    if (!set || set->actionCount == 0) {
+      out->push_back(where + "action set " + std::to_string(s.actionSet) + " is missing");
+      continue;
+    }
+    std::string p = ActionProblem(set, "start", s.startAction);
+    if (!p.empty()) out->push_back(where + p);
+    if (s.playAction != -1 && !(p = ActionProblem(set, "play", s.playAction)).empty())
+      out->push_back(where + p);
+    if (s.thenAction != -1 && !(p = ActionProblem(set, "then", s.thenAction)).empty())
+      out->push_back(where + p);
+  }
+}

@@ -1,0 +1,29 @@
+// Drawing the loaded map into a picture and writing it, for gridsmith-render.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PictureOptions {
+  int zoom = 8;
+  bool overview = false;
+  bool grid = false;
+  bool sprites = true;
+  bool buildings = true;
+};
+
+// Display-layout pixels (5:5:5 unless the layout was set to 5:6:5).
+struct MapPicture {
+  std::vector<uint16_t> pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The map loaded now: at the zoom through the main view's drawing, or the
+// overview picture (the map file's preview). false with the reason when it
+// cannot be had (too large, no memory).
+bool RenderLoadedMap(const PictureOptions& options, MapPicture* out, std::string* error);
+
+// PNG beside the target, renamed over it.
+bool WriteMapPicture(const MapPicture& picture, const std::string& path, std::string* error);
