@@ -44,3 +44,20 @@ struct FixtureMap {
 
 // The file bytes; the preview is left black (the reader never reads it).
 std::vector<uint8_t> MapFileBytes(const FixtureMap& map);
+
+// A small data tree for the renderer's tests and fuzz target, under root:
+//   til/GROUND.til   kind 1 (fixed), 40 tiles
+//   til/HILLS.til    kind 2 (height), 30 tiles: only slot 0 takes it
+//   CEL/PAGE0001.CEL cels 0 .. 2 (building walls and roof, a sprite frame)
+//   bdg/COTTAGE0.bdg two footprint cells (0, 0) and (1, 0), destroyed version COTTAGE1
+//   bdg/COTTAGE1.bdg
+//   bdg/STORAGE0.bdg one cell, no destroyed version
+//   SET/SET0001.BIN  actions 0 and 5 of page 1, cel 2
+// false when a file cannot be written.
+bool MakeRenderTree(const std::string& root);
+
+// A 9 x 6 map on GROUND in slot 0 with tiles 15 .. 39 and a gentle slope of
+// heights, COTTAGE0 at (2, 1) (destroyable) and STORAGE0 at (5, 3), and two
+// sprites of set 1. Fields only newer versions hold take the values older
+// versions are read with, so every version gives the same loaded map.
+FixtureMap SmallFixtureMap(int version);

@@ -163,13 +163,20 @@ bool LoadBytes(std::vector<uint8_t>& bytes, std::string* error, bool* cut) {
     *error = std::strerror(errno);
     return false;
   }
-  std::string why;
-  int failures = ReadMapFile(f, 0, &why);
+  MapReadReport report;
+  int failures = ReadMapFile(f, 0, &report);
   std::fclose(f);
-  *cut = failures != 0 && why.empty();
-  if (!why.empty()) {
-    *error = why;
+  if (report.refused || (failures && !HaveMapGrid())) {
+    *error = report.text.empty() ? "the map cannot be loaded" : report.text;
     return false;
+  }
+  *cut = failures != 0;
+  // The comment lives in the trailer, which the reader leaves alone (the
+  // chooser takes it from there too).
+  if (bytes.size() >= MAP_HEADER_SIZE + MAP_TRAILER_SIZE) {
+    char comment[MAP34_COMMENT_SIZE] = {};
+    std::memcpy(comment, bytes.data() + bytes.size() - MAP_COMMENT_BYTES, MAP_COMMENT_BYTES);
+    SetMapComment(comment);
   }
   return true;
 }
@@ -194,18 +201,14 @@ struct MapJob {
   std::string path;       // absolute
 };
 
-// One map; returns its exit status.
-int DoMap(const MapJob& job) {
-  const RenderOptions& o = job.options;
-  const std::string& name = job.shownName;
+int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint8_t>& bytes,
+               const std::string& picturePath, FILE* out, FILE* err) {
   auto fail = [&](const std::string& why) {
     gProgress.Clear();
-    std::fprintf(job.err, "%s: %s\n", name.c_str(), why.c_str());
+    std::fprintf(err, "%s: %s\n", name.c_str(), why.c_str());
     return RENDER_FAILED;
   };
-  std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadMapBytes(job.path, &bytes, &error)) return fail("cannot read: " + error);
   RawMap raw;
   if (!ScanMapBytes(bytes, &raw, &error)) return fail("not a map the editor can load: " + error);
 
@@ -232,24 +235,24 @@ int DoMap(const MapJob& job) {
   if (o.mode == RENDER_CHECK) {
     std::vector<std::string> problems;
     CheckLoadedMap(name, raw, slotProblems, &problems);
-    for (const std::string& p : problems) std::fprintf(job.out, "%s\n", p.c_str());
+    for (const std::string& p : problems) std::fprintf(out, "%s\n", p.c_str());
     return problems.empty() ? RENDER_OK : RENDER_PROBLEMS;
   }
 
   int status = RENDER_OK;
   if (cut || !gCollected.notices.empty()) gProgress.Clear();
   if (cut) {
-    std::fprintf(job.err, "%s: the file ends early; the rest of the map is left out\n",
+    std::fprintf(err, "%s: the file ends early; the rest of the map is left out\n",
                  name.c_str());
     status = RENDER_FAILED;
   }
   for (const std::string& n : gCollected.notices) {
-    std::fprintf(job.err, "%s: %s\n", name.c_str(), n.c_str());
+    std::fprintf(err, "%s: %s\n", name.c_str(), n.c_str());
     status = RENDER_FAILED;
   }
   if (o.mode == RENDER_JSON) {
     std::string line = MapJson(name, raw.version);
-    std::fprintf(job.out, "%s\n", line.c_str());
+    std::fprintf(out, "%s\n", line.c_str());
     return status;
   }
 
@@ -261,11 +264,23 @@ int DoMap(const MapJob& job) {
   po.buildings = o.buildings;
   MapPicture picture;
   if (!RenderLoadedMap(po, &picture, &error)) return fail(error);
-  std::string dir = o.outDir.empty() ? Absolute(".") : o.outDir;
-  std::string target = dir + "/" + PictureName(job.path);
-  if (!WriteMapPicture(picture, target, &error))
-    return fail("cannot write " + target + ": " + error);
+  if (!WriteMapPicture(picture, picturePath, &error))
+    return fail("cannot write " + picturePath + ": " + error);
   return status;
+}
+
+// One map file; returns its exit status.
+int DoMap(const MapJob& job) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadMapBytes(job.path, &bytes, &error)) {
+    gProgress.Clear();
+    std::fprintf(job.err, "%s: cannot read: %s\n", job.shownName.c_str(), error.c_str());
+    return RENDER_FAILED;
+  }
+  std::string dir = job.options.outDir.empty() ? Absolute(".") : job.options.outDir;
+  return DoMapBytes(job.options, job.shownName, bytes, dir + "/" + PictureName(job.path), job.out,
+                    job.err);
 }
 
 }  // namespace
@@ -340,6 +355,44 @@ bool ParseRenderArgs(int argc, const char* const* argv, RenderOptions* out, std:
   return true;
 }
 
+bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* err) {
+  RenderOptions o = options;
+  char cwd[PATH_MAX];
+  bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
+  if (o.dataDirs.empty()) {
+    std::string prog = programPath ? programPath : "";
+    if (prog.find('/') == std::string::npos) SetDataDirectories("");
+    else SetDataDirectoriesFor(Absolute(prog).c_str(), "");
+  } else {
+    for (std::string& d : o.dataDirs) {
+      d = Absolute(d);
+      struct stat st;
+      if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(err, "gridsmith-render: data directory %s is not a directory\n", d.c_str());
+        return false;
+      }
+    }
+    if (o.dataDirs.size() == 2 && o.dataDirs[1].size() >= 260) {
+      std::fprintf(err, "gridsmith-render: data directory %s: the name is too long\n",
+                   o.dataDirs[1].c_str());
+      return false;
+    }
+    SetDataDirectoriesFor((o.dataDirs[0] + "/gridsmith-render").c_str(),
+                          o.dataDirs.size() > 1 ? o.dataDirs[1].c_str() : "");
+  }
+  if (haveCwd && ::chdir(cwd) != 0) {
+    // Nothing depends on it: every name is absolute by now.
+  }
+  SetUpQuietLayers();
+  return true;
+}
+
+int RenderMapBytes(const RenderOptions& options, const std::string& name,
+                   std::vector<uint8_t>& bytes, const std::string& picturePath, FILE* out,
+                   FILE* err) {
+  return DoMapBytes(options, name, bytes, picturePath, out, err);
+}
+
 int RunRender(const RenderOptions& options, const char* programPath, FILE* out, FILE* err) {
   RenderOptions o = options;
   // Loading may change the current directory (the building code makes the
@@ -356,33 +409,7 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   }
   for (const std::string& m : o.maps) jobs.push_back(MapJob{o, out, err, m, Absolute(m)});
 
-  char cwd[PATH_MAX];
-  bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
-  if (o.dataDirs.empty()) {
-    std::string prog = programPath ? programPath : "";
-    if (prog.find('/') == std::string::npos) SetDataDirectories("");
-    else SetDataDirectoriesFor(Absolute(prog).c_str(), "");
-  } else {
-    for (std::string& d : o.dataDirs) {
-      d = Absolute(d);
-      struct stat st;
-      if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(err, "gridsmith-render: data directory %s is not a directory\n", d.c_str());
-        return RENDER_FAILED;
-      }
-    }
-    if (o.dataDirs.size() == 2 && o.dataDirs[1].size() >= 260) {
-      std::fprintf(err, "gridsmith-render: data directory %s: the name is too long\n",
-                   o.dataDirs[1].c_str());
-      return RENDER_FAILED;
-    }
-    SetDataDirectoriesFor((o.dataDirs[0] + "/gridsmith-render").c_str(),
-                          o.dataDirs.size() > 1 ? o.dataDirs[1].c_str() : "");
-  }
-  if (haveCwd && ::chdir(cwd) != 0) {
-    // Nothing depends on it: every name is absolute by now.
-  }
-  SetUpQuietLayers();
+  if (!SetUpRender(o, programPath, err)) return RENDER_FAILED;
 
   int status = RENDER_OK;
   size_t n = jobs.size();

@@ -47,6 +47,16 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
 
 // ---- pieces, for the tests ---------------------------------------------------
 
+// The data directories (the options' or the tree beside programPath) and the
+// quiet hooks (notices kept as text, no message boxes). false, with the
+// reason on err, for a data directory that cannot be used.
+bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* err);
+// One map held in bytes (changed in place where --check loads it without a
+// missing tileset); the picture goes to picturePath. The exit status.
+int RenderMapBytes(const RenderOptions& options, const std::string& name,
+                   std::vector<uint8_t>& bytes, const std::string& picturePath, FILE* out,
+                   FILE* err);
+
 // One line of JSON (no newline) for the map loaded now, named file.
 std::string MapJson(const std::string& file, int version);
 

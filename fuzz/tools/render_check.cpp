@@ -1,0 +1,80 @@
+// Fuzz target: gridsmith-render --check on a map file of any bytes, against
+// a small data tree with tilesets, buildings, cel pages and an action set.
+// Every map of the editor's reader must end in a clear status, never a
+// crash, a hang or an unbounded allocation.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz.h"
+#include "tests/tools/render_support.h"
+#include "tools/render/render.h"
+
+namespace {
+
+struct Tree {
+  std::string root;
+  RenderOptions check;
+  FILE* sink = nullptr;
+  Tree() {
+    char tmpl[] = "/tmp/gs-fuzz-render-XXXXXX";
+    if (!::mkdtemp(tmpl) || !MakeRenderTree(tmpl)) std::abort();
+    root = tmpl;
+    check.mode = RENDER_CHECK;
+    check.dataDirs = {root};
+    sink = std::fopen("/dev/null", "w");
+    if (!sink || !SetUpRender(check, nullptr, sink)) std::abort();
+  }
+  ~Tree() {
+    std::string cmd = "rm -rf '" + root + "'";
+    if (std::system(cmd.c_str()) != 0) {
+    }
+  }
+};
+
+Tree& TheTree() {
+  static Tree tree;
+  return tree;
+}
+
+std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Tree& t = TheTree();
+  std::vector<uint8_t> bytes(data, data + size);
+  int status = RenderMapBytes(t.check, "fuzz.mpp", bytes, "", t.sink, t.sink);
+  if (status != RENDER_OK && status != RENDER_PROBLEMS && status != RENDER_FAILED) __builtin_trap();
+  return 0;
+}
+
+void GsFuzzSeeds(std::vector<std::string>& seeds) {
+  for (int v : {20, 35, 39, 42, 50}) seeds.push_back(Str(MapFileBytes(SmallFixtureMap(v))));
+  // Near misses: grids larger than the file, huge building and sprite
+  // counts, tiles and heights out of range, a missing tileset.
+  FixtureMap m = SmallFixtureMap(50);
+  std::vector<uint8_t> b = MapFileBytes(m);
+  std::vector<uint8_t> wide = b;
+  wide[46] = 0xFF;
+  wide[47] = 0xFF;
+  seeds.push_back(Str(wide));
+  std::vector<uint8_t> many = b;
+  size_t buildings = 176 + 2 * 9 * 14;
+  many[buildings] = many[buildings + 1] = 0xFF;
+  seeds.push_back(Str(many));
+  FixtureMap odd = m;
+  for (uint16_t& c : odd.cells) c = static_cast<uint16_t>(c ^ 0xFF7F);
+  odd.names[4] = "NOSUCH";
+  odd.names[1] = "HILLS";
+  odd.buildings.push_back(FixtureBuilding{"ZZZZZZZ0", 200, -300});
+  FixtureSprite s;
+  s.mapX = 255;
+  s.offX = 200;
+  s.actionSet = 0xFFFFFFFF;
+  odd.sprites.push_back(s);
+  seeds.push_back(Str(MapFileBytes(odd)));
+  seeds.push_back(Str(std::vector<uint8_t>(b.begin(), b.begin() + 300)));
+}

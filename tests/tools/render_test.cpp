@@ -1,0 +1,325 @@
+// gridsmith-render: the command line, JSON of every map file version, the
+// check's problems and exit statuses, and the pictures against the editor's
+// own drawing.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/fatal.h"
+#include "base/hooks.h"
+#include "graphics/cel.h"
+#include "graphics/gfx.h"
+#include "graphics/scene.h"
+#include "graphics/sprite.h"
+#include "map34/map34.h"
+#include "map34/map34bdg.h"
+#include "map34/map34til.h"
+#include "map34/mapfile.h"
+#include "map34/mapview.h"
+#include "resfiles/resfiles.h"
+#include "tests/scratch_dir.h"
+#include "tests/tools/render_support.h"
+#include "tools/render/render.h"
+#include "tools/render/render_picture.h"
+
+namespace {
+
+void ResetEverything() {
+  ResetMapState();
+  ResetBuildingState();
+  ResetTilesetState();
+  ResetMapFileState();
+  ResetMapViewState();
+  ResetSpriteState();
+  ResetSceneState();
+  ResetCelState();
+  ResetResFiles();
+  ResetGfxState();
+  ResetHooks();
+  ResetFatalState();
+}
+
+std::string ReadStream(FILE* f) {
+  std::string s;
+  std::rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+std::vector<uint32_t> DecodePngFile(const std::string& path, int* w, int* h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  std::vector<uint32_t> out(rgb.size() / 3);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+  return out;
+}
+
+// 5:5:5 pixels as the PNG holds them.
+uint32_t Rgb555(uint16_t p) {
+  uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+  return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEverything();
+    ASSERT_TRUE(MakeRenderTree(tree.root()));
+    tree.dir("maps");
+    tree.dir("out");
+  }
+  void TearDown() override { ResetEverything(); }
+
+  std::string Map(const std::string& name, const FixtureMap& m) {
+    std::string path = tree.path("maps/" + name);
+    std::vector<uint8_t> bytes = MapFileBytes(m);
+    EXPECT_TRUE(WriteBytes(path, bytes));
+    return path;
+  }
+  static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return f.good();
+  }
+
+  // Runs the program's own code on a command line (without the program
+  // name), with --data pointing at the tree.
+  int Run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+    args.insert(args.begin(), {"gridsmith-render", "--data", tree.root()});
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    RenderOptions o;
+    std::string error;
+    if (!ParseRenderArgs(static_cast<int>(argv.size()), argv.data(), &o, &error)) {
+      if (err) *err = error;
+      return RENDER_FAILED;
+    }
+    FILE* fo = std::tmpfile();
+    FILE* fe = std::tmpfile();
+    int status = RunRender(o, "/nowhere/gridsmith-render", fo, fe);
+    std::string so = ReadStream(fo), se = ReadStream(fe);
+    if (out) *out = so;
+    if (err) *err = se;
+    return status;
+  }
+
+  ScratchDir tree;
+};
+
+// ---- command line ----------------------------------------------------------------
+
+TEST(RenderArgsTest, OptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* error;  // part of the reason when refused
+  } cases[] = {
+      {{"a.mpp"}, true, ""},
+      {{"--json", "a.mpp", "b.mpp"}, true, ""},
+      {{"--zoom", "32", "--grid", "--no-sprites", "--no-buildings", "-d", "out", "a.mpp"}, true, ""},
+      {{"--data", "x", "--data", "y", "--", "--odd.mpp"}, true, ""},
+      {{"--help"}, true, ""},
+      {{}, false, "no map"},
+      {{"--zoom", "0", "a.mpp"}, false, "1 to 32"},
+      {{"--zoom", "33", "a.mpp"}, false, "1 to 32"},
+      {{"--zoom", "8x", "a.mpp"}, false, "1 to 32"},
+      {{"--zoom"}, false, "needs a value"},
+      {{"--json", "--check", "a.mpp"}, false, "cannot be combined"},
+      {{"--data", "x", "--data", "y", "--data", "z", "a.mpp"}, false, "at most two"},
+      {{"--frobnicate", "a.mpp"}, false, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"gridsmith-render"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    RenderOptions o;
+    std::string error;
+    EXPECT_EQ(ParseRenderArgs(static_cast<int>(argv.size()), argv.data(), &o, &error), c.ok)
+        << c.args.size() << " args: " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  RenderOptions o;
+  std::string error;
+  const char* argv[] = {"r", "--check", "--zoom", "4", "--data", "d1", "--", "--x.mpp", "y.mpp"};
+  ASSERT_TRUE(ParseRenderArgs(9, argv, &o, &error));
+  EXPECT_EQ(o.mode, RENDER_CHECK);
+  EXPECT_EQ(o.zoom, 4);
+  EXPECT_EQ(o.dataDirs, std::vector<std::string>{"d1"});
+  EXPECT_EQ(o.maps, (std::vector<std::string>{"--x.mpp", "y.mpp"}));
+}
+
+// ---- JSON ------------------------------------------------------------------------
+
+// Every layout the reader knows gives the same loaded map as the newest
+// layout holding the same content; only "version" differs.
+TEST_F(RenderTest, JsonOfEveryVersionAgreesWithTheNewestLayout) {
+  for (int v : {20, 34, 35, 39, 40, 41, 42, 43, 50}) {
+    SCOPED_TRACE("version " + std::to_string(v));
+    FixtureMap old = SmallFixtureMap(v), now = SmallFixtureMap(v);
+    now.version = 50;
+    std::string a = Map("old.mpp", old), b = Map("new.mpp", now);
+    std::string out, err;
+    ASSERT_EQ(Run({"--json", a, b}, &out, &err), RENDER_OK) << err;
+    size_t nl = out.find('\n');
+    ASSERT_NE(nl, std::string::npos);
+    std::string first = out.substr(0, nl), second = out.substr(nl + 1);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.back(), '\n');
+    second.pop_back();
+    std::string tagOld = "\"version\":" + std::to_string(v), tagNew = "\"version\":50";
+    ASSERT_NE(first.find(tagOld), std::string::npos);
+    first.replace(first.find(tagOld), tagOld.size(), tagNew);
+    first.replace(first.find(a), a.size(), b);
+    EXPECT_EQ(first, second);
+  }
+}
+
+TEST_F(RenderTest, JsonHoldsTheModelAsLoaded) {
+  FixtureMap m = SmallFixtureMap(50);
+  m.buildings[0].destroyedClass = 4;  // fields only the newest layout holds
+  m.buildings[0].extra = 9;
+  m.buildings[0].destroyActionSet = 12;
+  m.sprites[0].gameValue1 = 1234;
+  m.sprites[0].gameByte3 = 200;
+  m.names[3] = "HILLS";  // refused for slot 3, but the name table keeps it
+  m.comment = "caf\xe9 \"x\"\\";
+  std::string path = Map("m.mpp", m);
+  std::string out, err;
+  ASSERT_EQ(Run({"--json", path}, &out, &err), RENDER_OK) << err;
+  auto has = [&](const std::string& part) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\nin " << out.substr(0, 600);
+  };
+  has("{\"file\":\"" + path + "\",\"version\":50,\"columns\":9,\"rows\":6,");
+  has("\"comment\":\"caf\\u00e9 \\\"x\\\"\\\\\"");
+  has("\"tilesets\":[\"GROUND\",\"!empty!\",\"!empty!\",\"HILLS\",\"!empty!\"");
+  // Newest first: the shed was read last, so it leads the list.
+  has("\"buildings\":[{\"name\":\"STORAGE0\",\"mapX\":5,\"mapY\":3,");
+  has("{\"name\":\"COTTAGE0\",\"mapX\":2,\"mapY\":1,\"cellClass\":2,\"destroyedClass\":4,"
+      "\"destroyable\":3,\"flags\":8,\"destroyActionSet\":12,\"destroyAction\":0,\"extra\":9}");
+  has("\"sprites\":[{\"mapX\":7,\"mapY\":4,");
+  has("{\"mapX\":1,\"mapY\":2,\"offX\":10,\"offY\":12,\"actionSet\":1,\"startAction\":0,"
+      "\"playAction\":-1,\"thenAction\":5,\"cellClass\":-1,\"gameValue1\":1234,\"gameValue2\":77,"
+      "\"gameByte1\":1,\"gameByte2\":2,\"gameByte3\":200}]}");
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(out.find('\n'), out.size() - 1);
+
+  // terrain and attributes: 9 lists of 6 + 8 words, as held after loading
+  // (column 0 is off the map: building height 15 in bits 20-23).
+  size_t t = out.find("\"terrain\":[[");
+  ASSERT_NE(t, std::string::npos);
+  size_t end = out.find("]]", t);
+  std::string terrain = out.substr(t + 12, end - t - 12);
+  int lists = 1, numbers = 1;
+  for (char c : terrain) {
+    lists += c == '[';
+    numbers += c == ',';
+  }
+  EXPECT_EQ(lists, 9);
+  EXPECT_EQ(numbers, 9 * 14);
+  uint32_t first = static_cast<uint32_t>(std::stoul(terrain));
+  EXPECT_EQ(first, (uint32_t{15} << 20) | m.cell(0, -4));
+  EXPECT_NE(out.find("\"attributes\":[["), std::string::npos);
+}
+
+// ---- check -----------------------------------------------------------------------
+
+TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
+  struct Case {
+    const char* what;
+    void (*breakIt)(FixtureMap&);
+    const char* line;  // expected line after "FILE: "
+  } cases[] = {
+      {"tile beyond the tileset", [](FixtureMap& m) { m.cell(3, 2) = static_cast<uint16_t>(60 << 7); },
+       "column 3, row 2: tile 60 is beyond the 40 tiles of GROUND"},
+      {"missing tileset", [](FixtureMap& m) { m.names[2] = "NOSUCH"; },
+       "slot 2: tileset NOSUCH is missing"},
+      {"wrong kind for the slot", [](FixtureMap& m) { m.names[1] = "HILLS"; },
+       "slot 1: tileset HILLS is a height tileset, which only slot 0 can hold"},
+      {"cells of an empty slot", [](FixtureMap& m) { m.cell(4, 0) = static_cast<uint16_t>(6 | (20 << 7)); },
+       "column 4, row 0: slot 6 holds no tileset"},
+      {"missing building", [](FixtureMap& m) { m.buildings[1].name = "BARN0"; },
+       "column 5, row 3: building BARN0: bdg\\BARN0.bdg is missing"},
+      {"missing destroyed version", [](FixtureMap& m) { m.buildings[1].destroyable = 3; },
+       "column 5, row 3: building STORAGE0: its destroyed version bdg\\STORAGE1.bdg is missing"},
+      {"footprint off the grid", [](FixtureMap& m) { m.buildings[0].mapX = 8; },
+       "column 8, row 1: building COTTAGE0: footprint cell at column 9, row 2 is off the grid"},
+      {"sprite outside the map", [](FixtureMap& m) { m.sprites[0].mapX = 20; },
+       "column 20, row 2: map sprite: outside the map"},
+      {"sprite offset outside its cell", [](FixtureMap& m) { m.sprites[0].offY = 130; },
+       "column 1, row 2: map sprite: offset 10, 130 is outside its cell"},
+      {"missing action set", [](FixtureMap& m) { m.sprites[1].actionSet = 77; },
+       "column 7, row 4: map sprite: action set 77 is missing"},
+      {"missing action", [](FixtureMap& m) { m.sprites[0].thenAction = 6; },
+       "column 1, row 2: map sprite: then action 6 is not in action set 1"},
+      {"heights two apart", [](FixtureMap& m) { m.cell(3, 3) |= 2 << 4; },
+       "column 3, row 3: height 2 next to height 0 at column 4, row 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetEverything();
+    FixtureMap m = SmallFixtureMap(50);
+    c.breakIt(m);
+    std::string path = Map("broken.mpp", m);
+    std::string out, err;
+    EXPECT_EQ(Run({"--check", path}, &out, &err), RENDER_PROBLEMS) << err;
+    EXPECT_NE(out.find(path + ": " + c.line + "\n"), std::string::npos) << out;
+  }
+}
+
+TEST_F(RenderTest, CheckIsQuietOnACleanMapAndGoesOnAfterAnUnreadableOne) {
+  std::string clean = Map("clean.mpp", SmallFixtureMap(50));
+  std::string out, err;
+  EXPECT_EQ(Run({"--check", clean}, &out, &err), RENDER_OK) << out << err;
+  EXPECT_EQ(out, "");
+
+  FixtureMap broken = SmallFixtureMap(50);
+  broken.cell(2, 5) = static_cast<uint16_t>(55 << 7);
+  std::string bad = Map("bad.mpp", broken);
+  std::vector<uint8_t> junk = {'n', 'o', 't', ' ', 'a', ' ', 'm', 'a', 'p'};
+  std::string notMap = tree.path("maps/junk.mpp");
+  ASSERT_TRUE(WriteBytes(notMap, junk));
+  EXPECT_EQ(Run({"--check", notMap, tree.path("maps/none.mpp"), bad, clean}, &out, &err),
+            RENDER_FAILED);
+  EXPECT_NE(err.find(notMap + ": not a map the editor can load"), std::string::npos) << err;
+  EXPECT_NE(err.find(tree.path("maps/none.mpp") + ": cannot read"), std::string::npos) << err;
+  EXPECT_NE(out.find(bad + ": column 2, row 5: tile 55"), std::string::npos) << out;
+  EXPECT_NE(err.find("[4/4] "), std::string::npos) << err;  // progress for several maps
+}
+
+// A file cut anywhere is drawn as far as it goes or refused, never more.
+TEST_F(RenderTest, CutFilesAreRefusedOrReportedNeverCrash) {
+  std::vector<uint8_t> whole = MapFileBytes(SmallFixtureMap(50));
+  RenderOptions check;
+  check.mode = RENDER_CHECK;
+  check.dataDirs = {tree.root()};
+  FILE* sink = std::fopen("/dev/null", "w");
+  ASSERT_TRUE(SetUpRender(check, nullptr, sink));
+  size_t cells = 176 + 2 * 9 * 14;
+  for (size_t n : {size_t{0}, size_t{100}, size_t{176}, cells - 1, cells, cells + 1, cells + 20,
+                   cells + 2 + 34 + 30, whole.size() - 40}) {
+    std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(n));
+    int status = RenderMapBytes(check, "cut.mpp", part, "", sink, sink);
+    size_t sprites = whole.size() - 33 - 16 * 12 * 2;  // the reader stops there
+    EXPECT_EQ(status, n < cells ? RENDER_FAILED : n < sprites ? RENDER_PROBLEMS : RENDER_OK) << n;
+  }
+  std::fclose(sink);
+}
+
+}  // namespace
