@@ -22,6 +22,7 @@
 #include "map34/map34til.h"
 #include "map34/mapfile.h"
 #include "map34/mapview.h"
+#include "map34/reset.h"
 #include "resfiles/resfiles.h"
 #include "tests/scratch_dir.h"
 #include "tests/tools/render_support.h"
@@ -30,20 +31,7 @@
 
 namespace {
 
-void ResetEverything() {
-  ResetMapState();
-  ResetBuildingState();
-  ResetTilesetState();
-  ResetMapFileState();
-  ResetMapViewState();
-  ResetSpriteState();
-  ResetSceneState();
-  ResetCelState();
-  ResetResFiles();
-  ResetGfxState();
-  ResetHooks();
-  ResetFatalState();
-}
+void ResetEverything() { ResetMap34Layer(); }
 
 std::string ReadStream(FILE* f) {
   std::string s;

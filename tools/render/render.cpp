@@ -13,6 +13,7 @@
 
 #include "base/hooks.h"
 #include "graphics/cel.h"
+#include "graphics/gfx.h"
 #include "map34/map34.h"
 #include "map34/map34bdg.h"
 #include "map34/map34til.h"
@@ -123,6 +124,7 @@ void FatalToStderr(const char* text, const char* title) {
 }
 
 void SetUpQuietLayers() {
+  BuildBrightnessTable();
   gHooks.notice = CollectNotice;
   gHooks.fatalBox = FatalToStderr;
   gBuildings.message = CollectNotice;
