@@ -156,14 +156,16 @@ bool MakeRenderTree(const std::string& root) {
   return ok;
 }
 
-FixtureMap SmallFixtureMap(int version) {
-  FixtureMap m(9, 6);
+FixtureMap SmallFixtureMap(int version, int columns, int height) {
+  FixtureMap m(columns, height);
   m.version = version;
   m.names[0] = "GROUND";
   m.comment = "small \"test\" map";
   for (int x = 0; x < m.columns; ++x)
     for (int y = -4; y < m.height + 4; ++y) {
-      int level = x >= 6 ? 1 : 0;
+      // Steps of one level every few columns and rows, within one level of
+      // every neighbour.
+      int level = x >= 6 ? 1 + ((x / 6 + (y + 4) / 7) % 2) * (x >= 12) : 0;
       m.cell(x, y) = static_cast<uint16_t>((level << 4) | ((15 + (x * 3 + y + 4) % 25) << 7));
     }
   FixtureBuilding house;

@@ -60,4 +60,4 @@ bool MakeRenderTree(const std::string& root);
 // heights, COTTAGE0 at (2, 1) (destroyable) and STORAGE0 at (5, 3), and two
 // sprites of set 1. Fields only newer versions hold take the values older
 // versions are read with, so every version gives the same loaded map.
-FixtureMap SmallFixtureMap(int version);
+FixtureMap SmallFixtureMap(int version, int columns = 9, int height = 6);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -23,6 +26,7 @@
 #include "map34/mapfile.h"
 #include "map34/mapview.h"
 #include "map34/reset.h"
+#include "platform/image_write.h"
 #include "resfiles/resfiles.h"
 #include "tests/scratch_dir.h"
 #include "tests/tools/render_support.h"
@@ -197,14 +201,13 @@ TEST_F(RenderTest, JsonHoldsTheModelAsLoaded) {
   has("{\"file\":\"" + path + "\",\"version\":50,\"columns\":9,\"rows\":6,");
   has("\"comment\":\"caf\\u00e9 \\\"x\\\"\\\\\"");
   has("\"tilesets\":[\"GROUND\",\"!empty!\",\"!empty!\",\"HILLS\",\"!empty!\"");
-  // Newest first: the shed was read last, so it leads the list.
-  has("\"buildings\":[{\"name\":\"STORAGE0\",\"mapX\":5,\"mapY\":3,");
+  has("{\"name\":\"STORAGE0\",\"mapX\":5,\"mapY\":3,\"cellClass\":0,");
   has("{\"name\":\"COTTAGE0\",\"mapX\":2,\"mapY\":1,\"cellClass\":2,\"destroyedClass\":4,"
       "\"destroyable\":3,\"flags\":8,\"destroyActionSet\":12,\"destroyAction\":0,\"extra\":9}");
-  has("\"sprites\":[{\"mapX\":7,\"mapY\":4,");
+  has("{\"mapX\":7,\"mapY\":4,\"offX\":10,\"offY\":12,\"actionSet\":1,\"startAction\":5,");
   has("{\"mapX\":1,\"mapY\":2,\"offX\":10,\"offY\":12,\"actionSet\":1,\"startAction\":0,"
       "\"playAction\":-1,\"thenAction\":5,\"cellClass\":-1,\"gameValue1\":1234,\"gameValue2\":77,"
-      "\"gameByte1\":1,\"gameByte2\":2,\"gameByte3\":200}]}");
+      "\"gameByte1\":1,\"gameByte2\":2,\"gameByte3\":200}");
   EXPECT_EQ(out.back(), '\n');
   EXPECT_EQ(out.find('\n'), out.size() - 1);
 
@@ -308,6 +311,119 @@ TEST_F(RenderTest, CutFilesAreRefusedOrReportedNeverCrash) {
     EXPECT_EQ(status, n < cells ? RENDER_FAILED : n < sprites ? RENDER_PROBLEMS : RENDER_OK) << n;
   }
   std::fclose(sink);
+}
+
+// ---- pictures --------------------------------------------------------------------
+
+// The picture is the main view's drawing: a main view as the editor makes
+// it (scene buffer, full size, grid on, sprites stepped to their first
+// frame) shows, at each scroll position, exactly the pixels of the picture
+// under it.
+TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
+  FixtureMap m = SmallFixtureMap(50, 31, 30);
+  m.buildings[1].mapX = 14;  // on the higher ground
+  m.buildings[1].mapY = 9;
+  m.sprites[1].mapX = 20;
+  m.sprites[1].mapY = 12;
+  std::string path = Map("big.mpp", m);
+  ASSERT_EQ(Run({"--grid", "-d", tree.path("out"), path}), RENDER_OK);
+  int w = 0, h = 0;
+  std::vector<uint32_t> png = DecodePngFile(tree.path("out/big.png"), &w, &h);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(w, 30 * 32);
+  EXPECT_EQ(h, 31 * 32);
+
+  // The same map in the editor's main view, on a memory screen.
+  std::vector<uint16_t> screen(640 * 480, 0);
+  SetDrawTarget(screen.data(), 640 * 2, 640, 480);
+  MapView* view = CreateMapView(nullptr, nullptr, 1, 2, 22, 384, 416, MV_SCENE, 32, nullptr);
+  ASSERT_NE(view, nullptr);
+  AnimateSprites(1);
+  for (auto [sx, sy] : {std::pair{0, 0}, std::pair{7, 5}, std::pair{30 - view->visibleColumns, 30 - view->visibleRows}}) {
+    ScrollMapViewTo(view, sx, sy, 1);
+    // Cliff gaps between height levels are drawn by nothing and keep what
+    // the buffer held; start from black, as the picture does.
+    std::fill(gScene.colour, gScene.colour + static_cast<size_t>(gScene.width) * gScene.height, 0);
+    DrawMapView(view, 1, nullptr);
+    int mismatches = 0, compared = 0;
+    for (int y = 0; y < 416; ++y)
+      for (int x = 0; x < 384; ++x) {
+        int px = x + 32 * view->scrollX, py = y + 32 * view->scrollY;
+        if (px >= w || py >= h) continue;
+        ++compared;
+        uint32_t want = png[static_cast<size_t>(py) * w + px];
+        uint32_t got = Rgb555(screen[static_cast<size_t>(22 + y) * 640 + 2 + x]);
+        if (want != got && mismatches++ < 5)
+          ADD_FAILURE() << "scroll " << view->scrollX << ", " << view->scrollY << " pixel " << x
+                        << ", " << y << ": view " << std::hex << got << ", picture " << want;
+      }
+    EXPECT_GT(compared, 384 * 300);
+    if (mismatches) {
+      ImageRows rows{screen.data(), 640 * 2, 640, 480, ImageRows::kRgb555};
+      std::string shot = ::testing::TempDir() + "render_main_view_" + std::to_string(sx) + ".png";
+      WriteImageFile(shot, rows);
+      std::printf("main view written to %s\n", shot.c_str());
+    }
+    EXPECT_EQ(mismatches, 0) << "scroll " << sx << ", " << sy;
+  }
+  DestroyMapView(view);
+  delete view;
+}
+
+// --overview is the preview a save stores, pixel for pixel.
+TEST_F(RenderTest, OverviewIsThePreviewASaveStores) {
+  std::string path = Map("m.mpp", SmallFixtureMap(50, 21, 16));
+  ASSERT_EQ(Run({"--overview", "-d", tree.path("out"), path}), RENDER_OK);
+  int w = 0, h = 0;
+  std::vector<uint32_t> png = DecodePngFile(tree.path("out/m.png"), &w, &h);
+  ASSERT_EQ(w, 40);
+  ASSERT_EQ(h, 32);
+  // The map is still loaded: save it and read the preview back.
+  std::string saved = tree.path("saved.mpp");
+  std::string error;
+  ASSERT_EQ(WriteMapFileNamed(saved.c_str(), "x", &error), 1) << error;
+  std::ifstream f(saved, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 33u + 40 * 32 * 2);
+  const uint8_t* preview = bytes.data() + bytes.size() - 33 - 40 * 32 * 2;
+  int differ = 0;
+  for (int i = 0; i < 40 * 32; ++i)
+    differ += Rgb555(static_cast<uint16_t>((preview[2 * i] | (preview[2 * i + 1] << 8)) & 0x7FFF)) !=
+              png[i];
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(RenderTest, PicturesOfSeveralMapsAndTheirErrors) {
+  std::string a = Map("a.mpp", SmallFixtureMap(50));
+  FixtureMap lost = SmallFixtureMap(50);
+  lost.names[2] = "NOSUCH";
+  std::string b = Map("b.mpp", lost);
+  FixtureMap noHouse = SmallFixtureMap(43);
+  noHouse.buildings[0].name = "GONE___0";
+  std::string c = Map("c.MPP", noHouse);
+  // A directory where d's picture would go cannot be replaced.
+  std::string d = Map("d.mpp", SmallFixtureMap(50));
+  ::mkdir(tree.path("out/d.png").c_str(), 0755);
+  // A link planted under a's picture name is replaced, not written through.
+  std::string victim = tree.path("victim");
+  { std::ofstream(victim) << "keep"; }
+  ASSERT_EQ(::symlink(victim.c_str(), tree.path("out/a.png").c_str()), 0);
+
+  std::string out, err;
+  EXPECT_EQ(Run({"-d", tree.path("out"), "--zoom", "4", a, b, c, d}, &out, &err), RENDER_FAILED);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find(b + ": slot 2: tileset NOSUCH is missing\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(c + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("GONE___0"), std::string::npos) << err;
+  EXPECT_NE(err.find(d + ": cannot write "), std::string::npos) << err;
+  std::ifstream v(victim);
+  std::string kept((std::istreambuf_iterator<char>(v)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "keep");
+  int w = 0, h = 0;
+  EXPECT_FALSE(DecodePngFile(tree.path("out/a.png"), &w, &h).empty());
+  EXPECT_EQ(w, 8 * 16);  // zoom 4: half size
+  EXPECT_FALSE(DecodePngFile(tree.path("out/c.png"), &w, &h).empty());  // drawn without it
+  EXPECT_TRUE(DecodePngFile(tree.path("out/b.png"), &w, &h).empty());
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "tools/render/render_picture.h"
 
+#include <algorithm>
 #include <new>
 
+#include "graphics/cel.h"
 #include "graphics/gfx.h"
+#include "graphics/scene.h"
+#include "graphics/sprite.h"
 #include "map34/map34.h"
+#include "map34/map34bdg.h"
 #include "map34/mapview.h"
 #include "platform/image_write.h"
 #include "tools/render/render.h"
@@ -43,12 +48,48 @@ bool RenderOverview(MapPicture* out, std::string* error) {
   g.cellPitch = 2;
   g.style = MV_OVERVIEW;
   g.gridFlags = 0;
+  g.selLeft = g.selTop = g.selRight = g.selBottom = 0;
   RedirectRecord rec;
   RedirectTarget(&rec, out->pixels.data(), h, w);
   WindowRect all{0, 0, w, h};
+  ClipRecord clip;
+  PushClipRect(&clip, all);
   DrawOverviewCells(g, all);
+  PopClipTo(&clip);
   RestoreTarget(&rec);
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+int32_t FloorDiv8(int32_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
+
+// The first frame of a map sprite's start action, as the sprite shows it
+// when it is created: positions relative to the sprite's place (its mode is
+// relative), event records before the frame passed over, optional records
+// left out (no option bits are set) and the layers drawn in record order.
+void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int zoom) {
+  const ActionSet* set = GetActionSet(static_cast<int>(s.actionSet));
+  int count = 0;
+  const FrameRecord* r = set ? FindAction(set, s.startAction, &count) : nullptr;
+  if (!r) return;
+  int i = 0;
+  while (i < count && r[i].layer == 0 && r[i].duration < 0) ++i;
+  if (i == count) return;
+  int32_t x0 = s.screenX + r[i].x, y0 = s.screenY + r[i].y;
+  for (int k = i; k < count && (k == i || r[k].layer != 0); ++k) {
+    const FrameRecord& f = r[k];
+    if (f.optional) continue;
+    if (f.cel < 0 || f.layer >= set->layerCount) continue;
+    int32_t x = k == i ? x0 : x0 + f.x, y = k == i ? y0 : y0 + f.y;
+    int page = f.page < 0 ? -f.page : f.page;
+    const Cel* cel = GetCel(page, f.cel, 0);
+    if (!cel) continue;
+    DrawCelToDepthTarget(t, cel, FloorDiv8(x * zoom), FloorDiv8(y * zoom), std::max<int32_t>(0, f.depth),
+                         f.facing < 1 ? -1 : 1, 0);
+  }
 }
 
 }  // namespace
@@ -59,10 +100,41 @@ bool RenderLoadedMap(const PictureOptions& o, MapPicture* out, std::string* erro
   int32_t w = 0, h = 0;
   MapImageSize(o.zoom, &w, &h);
   if (!Allocate(out, w, h, error)) return false;
-  if (!RenderMapImage(out->pixels.data(), w, h, o.zoom, 0, -4, o.grid ? MV_GRID_ON : 0,
-                      !o.buildings)) {
+  // The cells through the view's own whole-map drawing, then buildings and
+  // sprites into one depth buffer, so that sprites stand behind or before
+  // the building parts as their depths say.
+  if (!RenderMapImage(out->pixels.data(), w, h, o.zoom, 0, 0, o.grid ? MV_GRID_ON : 0, true)) {
     *error = "not enough memory to draw the map";
     return false;
+  }
+  bool buildings = o.buildings && FirstBuilding();
+  bool sprites = o.sprites && FirstMapSprite();
+  if (!buildings && !sprites) return true;
+  std::vector<uint8_t> depth;
+  try {
+    depth.assign(out->pixels.size(), 0);
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory to draw the map";
+    return false;
+  }
+  MapViewGeometry g;
+  g.width = w;
+  g.height = h;
+  g.zoom = o.zoom;
+  g.cellPitch = 4 * o.zoom;
+  g.gridFlags = o.grid ? MV_GRID_ON : 0;
+  WindowRect all{0, 0, w, h};
+  if (buildings) DrawBuildingsInto(g, out->pixels.data(), depth.data(), w, h, 0, 0, all);
+  if (sprites) {
+    DepthTarget t;
+    t.colour = out->pixels.data();
+    t.depth = depth.data();
+    t.width = w;
+    t.height = h;
+    t.eighths = o.zoom;
+    t.clipRight = w;
+    t.clipBottom = h;
+    for (const MapSprite* s = FirstMapSprite(); s; s = s->next) DrawFirstFrame(t, *s, o.zoom);
   }
   return true;
 }
