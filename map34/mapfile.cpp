@@ -99,6 +99,38 @@ std::string CheckMapGrid(const MapFileHeader& h, uint64_t fileBytes) {
 
 // ---- writing -----------------------------------------------------------------
 
+// The preview: the whole map as the overview draws it, 2 pixels a column,
+// into an off-screen buffer, in the stored layout. false when the buffer
+// cannot be had.
+bool RenderMapPreview(int32_t width, int32_t height, std::vector<uint16_t>* out) {
+  if (width <= 0 || height <= 0) return false;
+  try {
+    out->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  RedirectRecord saved;
+  RedirectTarget(&saved, out->data(), height, width);
+  MapViewGeometry g;
+  g.x = 0;
+  g.y = 0;
+  g.width = width;
+  g.height = height;
+  g.cellPitch = 2;
+  g.style = MV_OVERVIEW;
+  g.scrollX = 0;
+  g.scrollY = 0;
+  g.selLeft = g.selTop = g.selRight = g.selBottom = 0;
+  WindowRect all{0, 0, width, height};
+  ClipRecord clip;
+  PushClipRect(&clip, all);
+  DrawOverviewCells(g, all);
+  PopClipTo(&clip);
+  RestoreTarget(&saved);
+  ToStoredPixels(out->data(), width, height);
+  return true;
+}
+
 namespace {
 
 // What the interactive and the quiet paths do differently.
@@ -151,37 +183,6 @@ void WriteSpriteBlock(ByteWriter& out, bool* tooMany) {
   }
 }
 
-// The preview: the whole map as the overview draws it, 2 pixels a column,
-// into an off-screen buffer, in the stored layout. false when the buffer
-// cannot be had.
-bool RenderPreview(int32_t width, int32_t height, std::vector<uint16_t>* out) {
-  if (width <= 0 || height <= 0) return false;
-  try {
-    out->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  RedirectRecord saved;
-  RedirectTarget(&saved, out->data(), height, width);
-  MapViewGeometry g;
-  g.x = 0;
-  g.y = 0;
-  g.width = width;
-  g.height = height;
-  g.cellPitch = 2;
-  g.style = MV_OVERVIEW;
-  g.scrollX = 0;
-  g.scrollY = 0;
-  g.selLeft = g.selTop = g.selRight = g.selBottom = 0;
-  WindowRect all{0, 0, width, height};
-  ClipRecord clip;
-  PushClipRect(&clip, all);
-  DrawOverviewCells(g, all);
-  PopClipTo(&clip);
-  RestoreTarget(&saved);
-  ToStoredPixels(out->data(), width, height);
-  return true;
-}
 
 // Everything but the comment, as SaveMapFile writes it.
 bool BuildMapBody(const MapFileUi& ui, ByteWriter& out) {
@@ -203,7 +204,7 @@ bool BuildMapBody(const MapFileUi& ui, ByteWriter& out) {
   UpdateProgress(ui, static_cast<uint32_t>(columns + 10));
   int32_t pw = 2 * columns - 2, ph = 2 * height;
   std::vector<uint16_t> preview;
-  bool previewOk = RenderPreview(pw, ph, &preview);
+  bool previewOk = RenderMapPreview(pw, ph, &preview);
   if (previewOk) {
     for (uint16_t p : preview) out.u16(p);
     out.s32(pw / 2);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "map34/map34.h"
 
@@ -86,6 +87,11 @@ size_t MapCellBytes(uint16_t version);
 // than MAP_MAX_COLUMNS x MAP_MAX_ROWS, a version this reader does not know,
 // or more cells than fileBytes (the bytes after the header) can hold.
 std::string CheckMapGrid(const MapFileHeader& header, uint64_t fileBytes);
+
+// The preview picture of the map held now, as a save stores it: the
+// overview at 2 pixels a column, width x height pixels in the stored layout.
+// false when the buffer cannot be had. gridsmith-render's --overview is this.
+bool RenderMapPreview(int32_t width, int32_t height, std::vector<uint16_t>* out);
 
 // ---- saving ------------------------------------------------------------------
 
