@@ -9,6 +9,7 @@
 #include "graphics/sprite.h"
 #include "map34/map34.h"
 #include "map34/map34bdg.h"
+#include "map34/mapfile.h"
 #include "map34/mapview.h"
 #include "platform/image_write.h"
 #include "tools/render/render.h"
@@ -37,26 +38,16 @@ bool Allocate(MapPicture* out, int32_t w, int32_t h, std::string* error) {
   return true;
 }
 
-// The overview as the map saver draws its preview: 2 pixels per column,
-// scrolled to column 0, row 0, previewWidth x previewHeight.
+// The overview is the map file's own preview, drawn by the same code as a
+// save draws it.
 bool RenderOverview(MapPicture* out, std::string* error) {
   int32_t w = 2 * MapColumns() - 2, h = 2 * MapRows();
   if (!Allocate(out, w, h, error)) return false;
-  MapViewGeometry g;
-  g.width = w;
-  g.height = h;
-  g.cellPitch = 2;
-  g.style = MV_OVERVIEW;
-  g.gridFlags = 0;
-  g.selLeft = g.selTop = g.selRight = g.selBottom = 0;
-  RedirectRecord rec;
-  RedirectTarget(&rec, out->pixels.data(), h, w);
-  WindowRect all{0, 0, w, h};
-  ClipRecord clip;
-  PushClipRect(&clip, all);
-  DrawOverviewCells(g, all);
-  PopClipTo(&clip);
-  RestoreTarget(&rec);
+  out->stored = true;
+  if (!RenderMapPreview(w, h, &out->pixels)) {
+    *error = "not enough memory for the picture";
+    return false;
+  }
   return true;
 }
 
@@ -145,6 +136,6 @@ bool WriteMapPicture(const MapPicture& p, const std::string& path, std::string* 
   rows.pitch = static_cast<size_t>(p.width) * 2;
   rows.width = p.width;
   rows.height = p.height;
-  rows.format = gPixelLayout.wideGreen ? ImageRows::kRgb565 : ImageRows::kRgb555;
+  rows.format = p.stored || !gPixelLayout.wideGreen ? ImageRows::kRgb555 : ImageRows::kRgb565;
   return WriteImageFile(path, rows, error, kPngFastLevel);
 }

@@ -13,9 +13,11 @@ struct PictureOptions {
   bool buildings = true;
 };
 
-// Display-layout pixels (5:5:5 unless the layout was set to 5:6:5).
+// Display-layout pixels (5:5:5 unless the layout was set to 5:6:5), or the
+// stored layout (the overview, which is the map file's preview).
 struct MapPicture {
   std::vector<uint16_t> pixels;
+  bool stored = false;
   int32_t width = 0;
   int32_t height = 0;
 };
