@@ -3,6 +3,8 @@
 // own drawing.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,28 +321,19 @@ TEST_F(RenderTest, CutFilesAreRefusedOrReportedNeverCrash) {
 // it (scene buffer, full size, grid on, sprites stepped to their first
 // frame) shows, at each scroll position, exactly the pixels of the picture
 // under it.
-TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
-  FixtureMap m = SmallFixtureMap(50, 31, 30);
-  m.buildings[1].mapX = 14;  // on the higher ground
-  m.buildings[1].mapY = 9;
-  m.sprites[1].mapX = 20;
-  m.sprites[1].mapY = 12;
-  std::string path = Map("big.mpp", m);
-  ASSERT_EQ(Run({"--grid", "-d", tree.path("out"), path}), RENDER_OK);
-  int w = 0, h = 0;
-  std::vector<uint32_t> png = DecodePngFile(tree.path("out/big.png"), &w, &h);
-  ASSERT_FALSE(png.empty());
-  EXPECT_EQ(w, 30 * 32);
-  EXPECT_EQ(h, 31 * 32);
-
-  // The same map in the editor's main view, on a memory screen.
+// The map loaded now in the editor's main view (scene buffer, full size,
+// grid on, sprites stepped to their first frame) on a memory screen: at the
+// top-left, in the middle and at the far corner the view shows exactly the
+// pixels of the picture under it.
+void ExpectMainViewShows(const std::vector<uint32_t>& png, int w, int h, const std::string& name) {
   std::vector<uint16_t> screen(640 * 480, 0);
   SetDrawTarget(screen.data(), 640 * 2, 640, 480);
   MapView* view = CreateMapView(nullptr, nullptr, 1, 2, 22, 384, 416, MV_SCENE, 32, nullptr);
   ASSERT_NE(view, nullptr);
   AnimateSprites(1);
-  for (auto [sx, sy] : {std::pair{0, 0}, std::pair{7, 5}, std::pair{30 - view->visibleColumns, 30 - view->visibleRows}}) {
-    ScrollMapViewTo(view, sx, sy, 1);
+  int farX = MapColumns() - view->visibleColumns, farY = MapRows() - view->visibleRows;
+  for (auto [sx, sy] : {std::pair{0, 0}, std::pair{farX / 2, farY / 2}, std::pair{farX, farY}}) {
+    ScrollMapViewTo(view, std::max(sx, 0), std::max(sy, 0), 1);
     // Cliff gaps between height levels are drawn by nothing and keep what
     // the buffer held; start from black, as the picture does.
     std::fill(gScene.colour, gScene.colour + static_cast<size_t>(gScene.width) * gScene.height, 0);
@@ -354,20 +347,87 @@ TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
         uint32_t want = png[static_cast<size_t>(py) * w + px];
         uint32_t got = Rgb555(screen[static_cast<size_t>(22 + y) * 640 + 2 + x]);
         if (want != got && mismatches++ < 5)
-          ADD_FAILURE() << "scroll " << view->scrollX << ", " << view->scrollY << " pixel " << x
-                        << ", " << y << ": view " << std::hex << got << ", picture " << want;
+          ADD_FAILURE() << name << " scroll " << view->scrollX << ", " << view->scrollY
+                        << " pixel " << x << ", " << y << ": view " << std::hex << got
+                        << ", picture " << want;
       }
-    EXPECT_GT(compared, 384 * 300);
+    EXPECT_GT(compared, std::min(384, w) * std::min(300, h - 32)) << name;
     if (mismatches) {
       ImageRows rows{screen.data(), 640 * 2, 640, 480, ImageRows::kRgb555};
-      std::string shot = ::testing::TempDir() + "render_main_view_" + std::to_string(sx) + ".png";
+      std::string shot = ::testing::TempDir() + "render_main_view_" + std::to_string(view->scrollX) +
+                         "_" + std::to_string(view->scrollY) + ".png";
       WriteImageFile(shot, rows);
-      std::printf("main view written to %s\n", shot.c_str());
+      std::printf("%s: the main view is in %s\n", name.c_str(), shot.c_str());
     }
-    EXPECT_EQ(mismatches, 0) << "scroll " << sx << ", " << sy;
+    EXPECT_EQ(mismatches, 0) << name << " scroll " << sx << ", " << sy;
   }
   DestroyMapView(view);
   delete view;
+}
+
+TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
+  FixtureMap m = SmallFixtureMap(50, 31, 30);
+  m.buildings[1].mapX = 14;  // on the higher ground
+  m.buildings[1].mapY = 9;
+  m.sprites[1].mapX = 20;
+  m.sprites[1].mapY = 12;
+  std::string path = Map("big.mpp", m);
+  ASSERT_EQ(Run({"--grid", "-d", tree.path("out"), path}), RENDER_OK);
+  int w = 0, h = 0;
+  std::vector<uint32_t> png = DecodePngFile(tree.path("out/big.png"), &w, &h);
+  ASSERT_FALSE(png.empty());
+  EXPECT_EQ(w, 30 * 32);
+  EXPECT_EQ(h, 31 * 32);
+  ExpectMainViewShows(png, w, h, "big.mpp");
+}
+
+// The demo maps beside the programs: each picture is what the main view
+// shows, and the check finds nothing in any of them.
+TEST_F(RenderTest, DemoMapsDrawAsTheMainViewAndCheckClean) {
+  std::string data = std::string(GS_BINARY_DIR) + "/bin";
+  std::vector<std::string> maps;
+  if (DIR* d = ::opendir((data + "/mpp").c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".mpp") == 0)
+        maps.push_back(data + "/mpp/" + n);
+    }
+    ::closedir(d);
+  } else {
+    GTEST_SKIP() << "no demo data tree in " << data;
+  }
+  std::sort(maps.begin(), maps.end());
+  ASSERT_FALSE(maps.empty()) << "the demo data tree has no maps";
+  std::vector<std::string> args = {"gridsmith-render", "--data", data, "--check"};
+  args.insert(args.end(), maps.begin(), maps.end());
+  auto run = [&](std::vector<std::string> a, std::string* out, std::string* err) {
+    std::vector<const char*> argv;
+    for (const std::string& s : a) argv.push_back(s.c_str());
+    RenderOptions o;
+    std::string error;
+    EXPECT_TRUE(ParseRenderArgs(static_cast<int>(argv.size()), argv.data(), &o, &error)) << error;
+    FILE* fo = std::tmpfile();
+    FILE* fe = std::tmpfile();
+    int status = RunRender(o, nullptr, fo, fe);
+    *out = ReadStream(fo);
+    *err = ReadStream(fe);
+    return status;
+  };
+  std::string out, err;
+  EXPECT_EQ(run(args, &out, &err), RENDER_OK) << out << err;
+  EXPECT_EQ(out, "");
+  for (const std::string& map : maps) {
+    SCOPED_TRACE(map);
+    EXPECT_EQ(run({"gridsmith-render", "--data", data, "--grid", "-d", tree.path("out"), map}, &out, &err),
+              RENDER_OK)
+        << err;
+    std::string name = map.substr(map.rfind('/') + 1);
+    name = name.substr(0, name.rfind('.')) + ".png";
+    int w = 0, h = 0;
+    std::vector<uint32_t> png = DecodePngFile(tree.path("out/" + name), &w, &h);
+    ASSERT_FALSE(png.empty());
+    ExpectMainViewShows(png, w, h, name);
+  }
 }
 
 // --overview is the preview a save stores, pixel for pixel.
