@@ -1,6 +1,7 @@
 // Fuzz target: the map file reader on any bytes, in a data tree that holds
 // the tileset and the building the seeds name; then the chooser's trailer
 // and preview reads of the same bytes, and a save of whatever was loaded.
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@
 namespace {
 
 std::string g_root;
+// The directory the fuzzer started in: loading makes the data directory
+// current, and libFuzzer reads its corpus by relative names.
+int g_startDir = -1;
 
 void Put(const std::string& rel, const std::vector<uint8_t>& bytes) {
   if (FILE* f = std::fopen((g_root + "/" + rel).c_str(), "wb")) {
@@ -50,6 +54,7 @@ std::vector<uint8_t> BuildingFile() {
 // A data tree of its own, made once per process.
 void Setup() {
   if (!g_root.empty()) return;
+  g_startDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // In memory where the system offers it: the chooser's reads rewrite a
   // file on every run.
   char shm[] = "/dev/shm/gs-fuzz-map-XXXXXX";
@@ -70,6 +75,7 @@ void Setup() {
   SetDataDirectoriesFor((g_root + "/gridsmith").c_str(), "");
   gHooks.notice = [](const char*) {};
   gBuildings.message = [](const char*) {};
+  if (g_startDir >= 0 && fchdir(g_startDir) != 0) std::abort();
 }
 
 // A small map of any version in the layout that version has.
@@ -157,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DrawMapPreview("mpp\\f.mpp", 0, 0, w, h);
     RestoreTarget(&saved);
   }
+  if (g_startDir >= 0 && fchdir(g_startDir) != 0) std::abort();
   return 0;
 }
 
