@@ -272,9 +272,7 @@ int ChooseAndLoadMap(int forEditor) {
     return 0;
   }
   SendItemMessage(d, kMapList, MSG_SETCOUNT, 0, reinterpret_cast<MsgArg>(list));  // owns it now
-  gMapFile.chooser = d;
   int32_t chosen = DoModal(d, ChooserProc);
-  gMapFile.chooser = nullptr;
   MapChooserEntry entry;
   bool have = false;
   if (chosen == 1) {

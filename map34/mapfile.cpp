@@ -262,7 +262,8 @@ int SaveNamed(const char* name, const MapFileUi& ui, const char* comment, std::s
   if (!name || !*name) return fail("No file name was given.");
   std::string target = TargetPath(name);
   struct stat st;
-  if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+  bool replacing = lstat(target.c_str(), &st) == 0;
+  if (replacing && !S_ISREG(st.st_mode))
     return fail(target + " is not an ordinary file; the map was not saved there.");
   // The new file beside the target, made afresh (never an existing file or
   // a link planted under that name), renamed over the target at the end.
@@ -275,6 +276,8 @@ int SaveNamed(const char* name, const MapFileUi& ui, const char* comment, std::s
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return fail("Could not create a file beside " + target + ": " + std::strerror(errno));
+  // The new file keeps the permissions of the one it replaces.
+  if (replacing) (void)fchmod(fd, st.st_mode & 07777);
   FILE* stream = fdopen(fd, "wb");
   if (!stream) {
     close(fd);
@@ -387,11 +390,11 @@ void ReadSprites(ByteReader& in, uint16_t version, int* failures) {
 }
 
 // Collects the building module's messages during a quiet load.
-std::string* g_quietText = nullptr;
 void CollectMessage(const char* text) {
-  if (!g_quietText || !text) return;
-  if (!g_quietText->empty()) *g_quietText += "\n";
-  *g_quietText += text;
+  std::string* out = gMapFile.quietText;
+  if (!out || !text) return;
+  if (!out->empty()) *out += "\n";
+  *out += text;
 }
 
 int ReadMapStream(FILE* stream, int redraw, const MapFileUi& ui, MapReadReport* report) {
@@ -465,13 +468,13 @@ int ReadMapStream(FILE* stream, int redraw, const MapFileUi& ui, MapReadReport* 
     void (*message)(const char*) = gBuildings.message;
     if (!ui.progress) gBuildings.progressBox = false;
     if (!ui.messages && !message) {
-      g_quietText = &r.text;
+      gMapFile.quietText = &r.text;
       gBuildings.message = CollectMessage;
     }
     failures += ReadBuildingsFrom(in, h.version);
     gBuildings.progressBox = progressBox;
     gBuildings.message = message;
-    g_quietText = nullptr;
+    gMapFile.quietText = nullptr;
   }
   if (h.version >= MAP_V_SPRITES) ReadSprites(in, h.version, &failures);
 

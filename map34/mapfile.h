@@ -190,9 +190,10 @@ int AskMapComment(char* text);
 
 // ---- state -------------------------------------------------------------------
 
-// The chooser's list while its dialog runs (the dialog procedure reads it).
 struct MapFileState {
-  class Dialog* chooser = nullptr;
+  // While a load that shows no message boxes runs: where the building
+  // module's messages go.
+  std::string* quietText = nullptr;
 };
 extern MapFileState gMapFile;
 
