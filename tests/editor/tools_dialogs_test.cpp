@@ -19,7 +19,7 @@ class MarksDialogTest : public ToolsTest {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();
-    std::strcpy(picture_.name, "HUT0");
+    std::strcpy(picture_.name, "COTTAGE0");
     building_.picture = &picture_;
     building_.cellClass = 2;
     building_.destroyedClass = 4;
@@ -103,7 +103,7 @@ TEST_F(ToolsTest, MarksByKindAsksOncePerKind) {
   ASSERT_GT(CreateMapGrid(70, 70), 0u);
   std::vector<Building*> huts, towers;
   for (int i = 0; i < 5; ++i) {
-    const char* file = i % 2 ? "TOWER0" : "HUT0";
+    const char* file = i % 2 ? "WATCHTW0" : "COTTAGE0";
     Building* b = CreateBuilding(nullptr, file, 10 + 4 * i, 10);
     ASSERT_NE(b, nullptr);
     StampBuilding(b, 1);
@@ -131,6 +131,35 @@ TEST_F(ToolsTest, MarksByKindAsksOncePerKind) {
     FootprintCellAt(b->mapX, b->mapY, b->picture->footprint[1], &x, &y);
     EXPECT_EQ(GetCellAttrib(x, y) & MAP34_CLASS_MASK, 4u) << "tower at " << b->mapX;
   }
+}
+
+// An armed sprite tool holds the building commands off, and the other way
+// round; nothing is asked and nothing armed.
+TEST_F(ToolsTest, ArmedToolsHoldOffTheOtherKindsCommands) {
+  gTools.spriteTool = SPRITE_TOOL_EDIT;
+  for (int32_t command : {CMD_CHOOSE_BUILDING, CMD_PLACE_AGAIN, CMD_REMOVE_BUILDING, CMD_EDIT_MARKS,
+                          CMD_DESTROY_BUILDING, CMD_RESTORE_BUILDINGS}) {
+    EXPECT_EQ(DoBuildingCommand(nullptr, command), 1) << command;
+    EXPECT_EQ(gTools.buildingTool, BUILDING_TOOL_NONE) << command;
+  }
+  gTools.spriteTool = SPRITE_TOOL_NONE;
+  gTools.buildingTool = BUILDING_TOOL_DESTROY;
+  gTools.spriteActionSet = kFlagSet;
+  for (int32_t command = CMD_PLACE_SPRITE; command <= CMD_EDIT_SPRITE; ++command) {
+    EXPECT_EQ(DoSpriteCommand(nullptr, command), 1) << command;
+    EXPECT_EQ(gTools.spriteTool, SPRITE_TOOL_NONE) << command;
+  }
+  EXPECT_TRUE(Placements().empty());
+  // Placing again needs a set chosen before.
+  gTools.buildingTool = BUILDING_TOOL_NONE;
+  gTools.spriteActionSet = -1;
+  DoSpriteCommand(nullptr, CMD_PLACE_SPRITE_AGAIN);
+  EXPECT_EQ(gTools.spriteTool, SPRITE_TOOL_NONE);
+  gTools.spriteActionSet = kBannerSet;
+  DoSpriteCommand(nullptr, CMD_PLACE_SPRITE_AGAIN);
+  EXPECT_EQ(gTools.spriteTool, SPRITE_TOOL_PLACE);
+  EXPECT_EQ(DoBuildingCommand(nullptr, 1021), 0);
+  EXPECT_EQ(DoSpriteCommand(nullptr, 1020), 0);
 }
 
 // ---- "GetPageNo" ----------------------------------------------------------------------

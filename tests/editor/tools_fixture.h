@@ -93,7 +93,8 @@ inline std::vector<uint8_t> BuildingFile(const std::vector<FootprintCell>& cells
 inline void WriteTree(const ScratchDir& tree) {
   namespace fs = std::filesystem;
   const fs::path bin = fs::path(GS_BINARY_DIR) / "bin";
-  for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT", "win.res", "GRIDSMITH.RES"}) {
+  for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT", "win.res", "GRIDSMITH.RES",
+                           "map34.res"}) {
     std::error_code ec;
     fs::copy_file(bin / name, fs::path(tree.root()) / name, fs::copy_options::overwrite_existing, ec);
     if (ec) throw std::runtime_error(std::string("missing built file ") + name);
@@ -126,11 +127,12 @@ inline void WriteTree(const ScratchDir& tree) {
   writeSet(kFlagSet, {0, 1, 2}, 100);
   writeSet(kBannerSet, {0, 5}, 100);
   writeSet(kExplosionSet, {0}, 200);
-  // Huts (with a destroyed version) stand on two cells, towers (without
-  // one) on a blocked cell and a cell with a part.
-  tree.put("bdg/HUT0.bdg", BuildingFile({{0, 0, 2, 1}, {1, 0, 1, 2}}));
-  tree.put("bdg/HUT1.bdg", BuildingFile({{0, 0, 1, 1}, {1, 0, 0, 2}}));
-  tree.put("bdg/TOWER0.bdg", BuildingFile({{0, 0, 3, 0x1000}, {0, 1, 3, 7}}));
+  // Cottages (with a destroyed version, the name's eighth character 1)
+  // stand on two cells, towers (without one) on a blocked cell and a cell
+  // with a part.
+  tree.put("bdg/COTTAGE0.bdg", BuildingFile({{0, 0, 2, 1}, {1, 0, 1, 2}}));
+  tree.put("bdg/COTTAGE1.bdg", BuildingFile({{0, 0, 1, 1}, {1, 0, 0, 2}}));
+  tree.put("bdg/WATCHTW0.bdg", BuildingFile({{0, 0, 3, 0x1000}, {0, 1, 3, 7}}));
   tree.put("s/booom__1.wav", Wav(BoomSamples()));
   tree.dir("mpp");
 }
@@ -196,6 +198,8 @@ class Script {
   Script& Line(const std::string& event) {
     text_ << "after " << (150 + pending_) << " " << event << "\n";
     pending_ = 0;
+    if (std::getenv("TOOLS_SHOTS"))
+      text_ << "after 100 screenshot /tmp/shot_" << (++shots_) << ".png\n";
     return *this;
   }
   void Load() {
@@ -207,6 +211,7 @@ class Script {
  private:
   std::ostringstream text_;
   int pending_ = 0;
+  int shots_ = 0;
 };
 
 // The rectangles of the modal windows shown (dialogs and message boxes;
