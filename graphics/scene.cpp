@@ -148,8 +148,39 @@ void DrawSpanToBuffer(const DepthTarget& t, const uint16_t* px, int32_t count, b
   uint8_t* dep = t.depth + static_cast<size_t>(srow) * w + sx;
   const uint16_t flag = gPixelLayout.flagMask;
   size_t pos = static_cast<size_t>(srow) * w + sx;
+  if (z == 8 && !slope && !dither) {
+    // Full size, flat depth: the common case of buildings, one source
+    // pixel per screen pixel.
+    int32_t f = srcStart + first;
+    const int32_t n = std::min(slen, count - f);
+    const int32_t d = depth < 0 ? 0 : depth;
+    const uint8_t d8 = static_cast<uint8_t>(d > 255 ? 255 : d);
+    const uint16_t* sp = mirrored ? px + (count - 1 - f) : px + f;
+    const ptrdiff_t step = mirrored ? -1 : 1;
+    for (int32_t i = 0; i < n; ++i, sp += step) {
+      if (dep[i] > d) continue;
+      const uint16_t v = *sp;
+      if (v & flag) {
+        dst[i] = TintPixel(v, dst[i]);
+      } else {
+        dst[i] = v;
+        dep[i] = d8;
+      }
+    }
+    return;
+  }
+  // Source pixel srcStart + (first + i) * 8 / z, the fraction carried.
+  const int32_t whole = 8 / z, part = 8 % z;
+  int32_t f = srcStart + ((first * 8) / z), rem = (first * 8) % z;
   for (int32_t i = 0; i < slen; ++i, ++pos) {
-    int32_t f = srcStart + ((first + i) * 8) / z;
+    if (i) {
+      f += whole;
+      rem += part;
+      if (rem >= z) {
+        rem -= z;
+        ++f;
+      }
+    }
     if (f >= count) break;  // never past the run
     int32_t d = depth < 0 ? 0 : depth;
     if (dep[i] <= d) {
@@ -198,6 +229,7 @@ void DrawCelToDepthTarget(const DepthTarget& t, const Cel* cel, int32_t x, int32
     if (step > 1 && r.row % step) continue;
     const int32_t count = r.count;
     int32_t srow = y + FloorDiv(r.row * z, 8);
+    if (srow + repeat <= c.clipTop || srow >= c.clipBottom) continue;
     int32_t start = mirrored ? -(r.x + count) : r.x;
     int32_t sx, slen, srcStart = 0;
     if (step > 1) {

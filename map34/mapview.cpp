@@ -3,8 +3,12 @@
 #include "map34/mapview.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/hooks.h"
@@ -63,18 +67,47 @@ inline uint16_t* TargetRow(int32_t y) {
 
 // ---- pixel operations of the blitters ------------------------------------------------
 
-// Each pixel through one level of the brightness table, flag dropped.
+// Each pixel through one level of the brightness table, flag dropped; one
+// type per screen layout so that the loop carries no test of it.
+template <bool kWide>
 struct Lit {
   const uint8_t* table;
-  bool wide;
   uint16_t operator()(uint16_t p) const {
-    if (wide)
+    if constexpr (kWide)
       return static_cast<uint16_t>((table[p >> 11] << 11) | (table[(p >> 6) & 31] << 6) |
                                    table[p & 31]);
     return static_cast<uint16_t>((table[(p >> 10) & 31] << 10) | (table[(p >> 5) & 31] << 5) |
                                  table[p & 31]);
   }
 };
+// The same through the red-green table of the level: two look-ups a pixel.
+struct LitPair {
+  const uint16_t* redGreen;
+  const uint8_t* blue;
+  int shift;  // where green starts: 6 on a 5:6:5 screen, 5 on 5:5:5
+  uint16_t operator()(uint16_t p) const {
+    return static_cast<uint16_t>(redGreen[(p >> shift) & 0x3FF] | blue[p & 31]);
+  }
+};
+
+LitPair LitPairFor(int level) {
+  level &= 31;
+  const bool wide = gPixelLayout.wideGreen;
+  if (gMapView.litWide != wide) {
+    gMapView.litBuilt = 0;
+    gMapView.litWide = wide;
+  }
+  const uint8_t* t = gBrightness[level];
+  const int shift = wide ? 6 : 5;
+  if (!(gMapView.litBuilt & (1u << level))) {
+    for (int i = 0; i < 1024; ++i)
+      gMapView.litRedGreen[level][i] =
+          static_cast<uint16_t>((t[i >> 5] << (shift + 5)) | (t[i & 31] << shift));
+    gMapView.litBuilt |= 1u << level;
+  }
+  return LitPair{gMapView.litRedGreen[level], t, shift};
+}
+
 // Level 15 is the identity: the pixel as it is.
 struct Plain {
   uint16_t operator()(uint16_t p) const { return p; }
@@ -84,7 +117,8 @@ inline uint16_t Halve(uint16_t p) { return static_cast<uint16_t>((p >> 1) & gPix
 
 uint16_t LightPixel(uint16_t p, int level) {
   if (level == MV_LIGHT_NORMAL) return p;
-  return Lit{gBrightness[level & 31], gPixelLayout.wideGreen}(p);
+  const uint8_t* t = gBrightness[level & 31];
+  return gPixelLayout.wideGreen ? Lit<true>{t}(p) : Lit<false>{t}(p);
 }
 
 // ---- tile geometry -------------------------------------------------------------------
@@ -177,8 +211,13 @@ struct RowPlan {
 inline RowPlan PlanRow(const BlitPlan& p, const TileBlit& b, int r) {
   const ShapeRows& s = *p.rows;
   RowPlan row;
-  row.x = b.x + ScaleUp(s.x[r], p.zoom);
-  row.width = ScaleUp(s.width[r], p.zoom);
+  if (p.zoom == MV_FULL_ZOOM) {
+    row.x = b.x + s.x[r];
+    row.width = s.width[r];
+  } else {
+    row.x = b.x + ScaleUp(s.x[r], p.zoom);
+    row.width = ScaleUp(s.width[r], p.zoom);
+  }
   row.sourceWidth = s.width[r];
   int from = p.flipRows ? s.count - 1 - r : r;
   row.pixels = p.source + s.offset[from];
@@ -200,7 +239,9 @@ inline RowPlan PlanRow(const BlitPlan& p, const TileBlit& b, int r) {
 template <bool kUnit, bool kMirror, typename Op>
 void BlitSpan(uint16_t* out, const uint16_t* src, int32_t sourceWidth, int32_t ja, int32_t jb,
               int zoom, Op op) {
-  if constexpr (kUnit) {
+  if constexpr (kUnit && !kMirror && std::is_same_v<Op, Plain>) {
+    std::memcpy(out + ja, src + ja, sizeof(uint16_t) * static_cast<size_t>(jb - ja));
+  } else if constexpr (kUnit) {
     if constexpr (kMirror) {
       const uint16_t* s = src + sourceWidth - 1 - ja;
       for (int32_t j = ja; j < jb; ++j) out[j] = op(*s--);
@@ -231,7 +272,7 @@ void BlitRows(const BlitPlan& p, const TileBlit& b, Op op) {
   int32_t k1 = std::min<int32_t>(p.destRows, p.clip.y + p.clip.height - p.top);
   const int32_t clipL = p.clip.x, clipR = p.clip.x + p.clip.width;
   for (int32_t k = k0; k < k1; ++k) {
-    const int r = (k * 8) / zoom;
+    const int r = unit ? k : (k * 8) / zoom;
     if (r >= p.rows->count) break;
     const RowPlan row = PlanRow(p, b, r);
     int32_t ja = std::max<int32_t>(0, clipL - row.x);
@@ -277,7 +318,7 @@ void DrawTile(const TileBlit& b) {
   if (b.light == MV_LIGHT_NORMAL)
     BlitRows(p, b, Plain{});
   else
-    BlitRows(p, b, Lit{gBrightness[b.light & 31], gPixelLayout.wideGreen});
+    BlitRows(p, b, LitPairFor(b.light));
 }
 
 void DrawTileReference(const TileBlit& b) {
@@ -330,6 +371,26 @@ uint8_t* DirtyMark(const MapView* v, int col, int row) {
   return const_cast<uint8_t*>(&v->dirtyMarks[static_cast<size_t>(col) * v->dirtyRows + row]);
 }
 
+// The rows a cell's tile covers: the box, and for the high slopes the half
+// cell above it.
+WindowRect TileExtent(const MapViewGeometry& g, uint32_t t, int32_t px, int32_t sy) {
+  const Tileset* slot = nullptr;
+  int code = DrawnCode(t, &slot);
+  const TileShape& shape = kTileShapes[code < TILE_SHAPE_COUNT ? code : 0];
+  int32_t top = sy + ScaleUp(shape.firstY, g.zoom);
+  int32_t rows = ScaleUp(TileShapeRows(code < TILE_SHAPE_COUNT ? code : 0), g.zoom);
+  return WindowRect{px, top, 2 * g.cellPitch, rows};
+}
+
+// A column without marks is passed over without looking at its cells.
+bool ColumnMarked(const MapView* v, int col) {
+  if (col < 0 || col >= v->dirtyColumns) return false;
+  const uint8_t* m = &v->dirtyMarks[static_cast<size_t>(col) * v->dirtyRows];
+  for (int r = 0; r < v->dirtyRows; ++r)
+    if (m[r]) return true;
+  return false;
+}
+
 void ClearDirtyMarks(MapView* v) { std::fill(v->dirtyMarks.begin(), v->dirtyMarks.end(), 0); }
 
 void DrawOneCell(const MapViewGeometry& g, const WindowRect& clip, int x, int y, uint32_t t,
@@ -344,6 +405,7 @@ void DrawOneCell(const MapViewGeometry& g, const WindowRect& clip, int x, int y,
   b.light = CellLight(t);
   (void)x;
   (void)y;
+  ++gMapView.cellsDrawn;
   DrawTile(b);
 }
 
@@ -351,8 +413,31 @@ void DrawOneCell(const MapViewGeometry& g, const WindowRect& clip, int x, int y,
 // columns left to right, each top to bottom, so that nearer cells overdraw.
 // With marks, only the marked cells, whose marks are then cleared. drawn
 // receives the union of the boxes drawn.
+// What a walk drew: the bounding box, and per strip of the view one cell
+// pitch wide (strip 0 starts at the geometry's x) the rows drawn in it.
+struct DrawnArea {
+  WindowRect box{};
+  std::vector<std::pair<int32_t, int32_t>> strips;  // top, bottom; empty when top >= bottom
+
+  void Add(const MapViewGeometry& g, const WindowRect& r) {
+    Unite(&box, r);
+    const int32_t p = g.cellPitch;
+    for (int32_t sx = FloorDiv(r.x - g.x, p); sx * p + g.x < r.x + r.width; ++sx) {
+      if (sx < 0) continue;
+      if (static_cast<size_t>(sx) >= strips.size()) strips.resize(sx + 1, {0, 0});
+      auto& s = strips[sx];
+      if (s.first >= s.second) {
+        s = {r.y, r.y + r.height};
+      } else {
+        s.first = std::min(s.first, r.y);
+        s.second = std::max(s.second, r.y + r.height);
+      }
+    }
+  }
+};
+
 void WalkCells(const MapViewGeometry& g, const WindowRect& rect, const MapView* marks,
-               WindowRect* drawn) {
+               DrawnArea* drawn) {
   if (rect.width <= 0 || rect.height <= 0 || g.cellPitch <= 0) return;
   const int32_t p = g.cellPitch;
   const int first = (rect.x - g.x) / p + g.scrollX;
@@ -362,6 +447,7 @@ void WalkCells(const MapViewGeometry& g, const WindowRect& rect, const MapView* 
   const int32_t bottom = rect.y + rect.height + p / 2 - 1;
   const int lastRow = MapRows() + 3;
   for (int x = std::max(first, 0); x < std::min(last, MapColumns()); ++x) {
+    if (marks && !ColumnMarked(marks, x - g.scrollX)) continue;
     for (int y = g.scrollY; y <= lastRow; ++y) {
       uint32_t t = GetCell(x, y);
       int32_t px, py;
@@ -376,8 +462,7 @@ void WalkCells(const MapViewGeometry& g, const WindowRect& rect, const MapView* 
       }
       if (!Drawable(t)) continue;
       DrawOneCell(g, rect, x, y, t, px, sy);
-      // Slopes reach up to half a cell above their box.
-      if (drawn) Unite(drawn, WindowRect{px, sy - p / 2, 2 * p, p + p / 2 + 1});
+      if (drawn) drawn->Add(g, TileExtent(g, t, px, sy));
     }
   }
 }
@@ -470,9 +555,18 @@ void DrawBuildingsInto(const MapViewGeometry& g, uint16_t* colour, uint8_t* dept
     if (!Intersect(box, c, &meet)) continue;
     const uint32_t tint = (b->flags & BUILDING_TINTED) ? SCENE_DITHER : 0;
     for (const BuildingPart& part : pic->parts) {
-      if (!part.cel) continue;
-      DrawCelToDepthTarget(t, part.cel, left + FloorDiv(part.x * g.zoom, 8),
-                           top + FloorDiv(part.y * g.zoom, 8), part.depth, part.mirror < 0 ? -1 : 1,
+      const Cel* cel = part.cel;
+      if (!cel) continue;
+      const int32_t cx = left + FloorDiv(part.x * g.zoom, 8);
+      const int32_t cy = top + FloorDiv(part.y * g.zoom, 8);
+      // The cel's own box (either way round when mirrored), so that parts
+      // away from a small redraw cost nothing.
+      const int32_t reach = ScaleUp(cel->width + std::abs(cel->originX) + 1, g.zoom);
+      WindowRect celBox{cx - reach, cy - ScaleUp(cel->originY, g.zoom) - 1, 2 * reach,
+                        ScaleUp(cel->height, g.zoom) + 2};
+      WindowRect unused;
+      if (!Intersect(celBox, c, &unused)) continue;
+      DrawCelToDepthTarget(t, cel, cx, cy, part.depth, part.mirror < 0 ? -1 : 1,
                            (static_cast<uint32_t>(part.mode) & 0xFF) | tint);
     }
   }
@@ -552,12 +646,32 @@ void DrawInScene(MapView* v, const WindowRect& area, const MapView* marks, int p
   if (!Intersect(r, WindowRect{0, 0, gScene.width, gScene.height}, &inBuffer)) return;
   RedirectRecord rr;
   RedirectTarget(&rr, gScene.colour, gScene.height, gScene.width);
-  WindowRect drawn{};
-  WalkCells(g, inBuffer, marks, &drawn);
-  if (!marks) drawn = inBuffer;
   WindowRect changed;
-  bool any = Intersect(drawn, inBuffer, &changed);
-  if (any) FinishScene(v, g, changed);
+  bool any;
+  if (!marks) {
+    WalkCells(g, inBuffer, nullptr, nullptr);
+    changed = inBuffer;
+    any = true;
+    FinishScene(v, g, changed);
+  } else {
+    // Only the strips where cells were drawn get their buildings again: a
+    // few cells spread over five columns touch far less than their box.
+    DrawnArea drawn;
+    drawn.strips.reserve(static_cast<size_t>(v->visibleColumns) + 4);
+    WalkCells(g, inBuffer, marks, &drawn);
+    any = Intersect(drawn.box, inBuffer, &changed);
+    for (size_t i = 0; any && i < drawn.strips.size(); ++i) {
+      auto [top, bottom] = drawn.strips[i];
+      // Neighbouring strips of the same rows go together.
+      size_t j = i;
+      while (j + 1 < drawn.strips.size() && drawn.strips[j + 1] == drawn.strips[i]) ++j;
+      WindowRect strip{g.x + static_cast<int32_t>(i) * g.cellPitch, top,
+                       static_cast<int32_t>(j - i + 1) * g.cellPitch, bottom - top};
+      WindowRect part;
+      if (top < bottom && Intersect(strip, changed, &part)) FinishScene(v, g, part);
+      i = j;
+    }
+  }
   RestoreTarget(&rr);
   if (any) PresentScene(changed, present);
 }

@@ -169,7 +169,12 @@ struct MapViewState {
   int32_t pickX = 0, pickY = 0;
   int pickCellX = -1, pickCellY = -1;
   bool pickValid = false;
-  bool sceneCreated = false;  // some view created the scene buffer
+  uint32_t cellsDrawn = 0;  // cells drawn at full scale (a measure for tests)
+  // Red and green of a pixel through a light level in one look-up, built on
+  // first use per level for the screen layout in litWide.
+  uint16_t litRedGreen[32][1024] = {};
+  uint32_t litBuilt = 0;  // bit per level
+  bool litWide = false;
 };
 extern MapViewState gMapView;
 
