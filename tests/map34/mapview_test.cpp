@@ -3,6 +3,7 @@
 // clipping, partial redraws, the scene buffer with buildings, the overview
 // with its outline, picking, scrolling and zoom.
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "bdgview_fixture.h"
@@ -492,6 +493,24 @@ TEST_F(ViewTest, SceneViewDrawsBuildingsWithTheirDepthAndTint) {
   EXPECT_EQ(screen, shown);
   delete v;
   EXPECT_FALSE(SceneExists());
+
+  // A partial redraw through the scene leaves the picture a full redraw
+  // gives, buildings, tint and all.
+  v = View(10, 20, 200, 160, 32, MV_SCENE);
+  for (int i = 0; i < 4; ++i) {
+    Building* more = CreateBuilding(nullptr, "TOWER__0", 2 + i, 3 + (i & 1));
+    more->flags = (i & 1) ? BUILDING_TINTED : 0;
+    StampBuilding(more, 1);
+  }
+  DrawMapView(v, 1, nullptr);
+  for (auto [x, y, level] : {std::tuple{3, 3, 2}, {4, 4, 1}, {3, 3, 0}}) {
+    SetCell(x, y, MakeTerrain(0, level, 15), 1, 0);
+    RedrawDirtyCells(v, nullptr);
+    std::vector<uint16_t> partial = screen;
+    DrawMapView(v, 1, nullptr);
+    EXPECT_EQ(partial, screen) << x << "," << y << " to " << level;
+  }
+  delete v;
 
   int32_t w, h;
   MapImageSize(8, &w, &h);
