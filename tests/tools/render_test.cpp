@@ -249,6 +249,8 @@ TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
        "column 4, row 0: slot 6 holds no tileset"},
       {"missing building", [](FixtureMap& m) { m.buildings[1].name = "BARN0"; },
        "column 5, row 3: building BARN0: bdg\\BARN0.bdg is missing"},
+      {"building name reaching out of bdg", [](FixtureMap& m) { m.buildings[1].name = "..\\til\\x"; },
+       "column 5, row 3: building ..\\til\\x: the name cannot be a building file"},
       {"missing destroyed version", [](FixtureMap& m) { m.buildings[1].destroyable = 3; },
        "column 5, row 3: building STORAGE0: its destroyed version bdg\\STORAGE1.bdg is missing"},
       {"footprint off the grid", [](FixtureMap& m) { m.buildings[0].mapX = 8; },

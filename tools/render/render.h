@@ -34,7 +34,7 @@ constexpr int RENDER_FAILED = 2;    // a map could not be done, or a bad command
 
 // The largest picture written (pixels): a map whose picture would be larger
 // is refused with a hint to zoom out, rather than taking gigabytes.
-constexpr uint64_t RENDER_MAX_PIXELS = uint64_t{1} << 28;
+constexpr uint64_t RENDER_MAX_PIXELS = uint64_t{1} << 27;
 
 // false with the reason for a bad command line. --help sets help.
 bool ParseRenderArgs(int argc, const char* const* argv, RenderOptions* out, std::string* error);

@@ -281,6 +281,13 @@ void CheckLoadedMap(const std::string& file, const RawMap& raw,
   for (const RawBuilding& b : raw.buildings) {
     if (!b.created) continue;
     std::string where = At(file, b.mapX, b.mapY) + "building " + b.name;
+    // A name is only ever a file in bdg; one that would reach elsewhere is
+    // not looked up at all.
+    if (b.name.empty() || b.name.find_first_of("/\\") != std::string::npos || b.name == "." ||
+        b.name == "..") {
+      out->push_back(where + ": the name cannot be a building file");
+      continue;
+    }
     std::string path = "bdg\\" + b.name + ".bdg";
     BuildingPicture* pic = FileThere(path) ? GetBuildingPicture(path.c_str()) : nullptr;
     if (!pic) {
