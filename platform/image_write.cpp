@@ -85,9 +85,11 @@ bool EncodeWithLibpng(const ImageRows& rows, std::vector<uint8_t>* out, int leve
                8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, level < 0 ? 0 : level > 9 ? 9 : level);
-  // One fixed filter: the adaptive choice costs more than it saves on
-  // pictures of flat areas, and "up" suits rows that repeat.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= kPngFastLevel ? PNG_FILTER_UP : PNG_ALL_FILTERS);
+
+  // The fast level takes no filter at all: on map pictures (repeating tiles)
+  // zlib finds the repeats itself, and the file comes out smaller than with
+  // a filter, in less time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= kPngFastLevel ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
   png_write_info(png, info);
   for (int y = 0; y < rows.height; ++y) {
     RowToRgb(rows, y, rowBuffer);

@@ -3,13 +3,18 @@
 #include "tools/render/render.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <thread>
 
 #include "base/hooks.h"
 #include "graphics/cel.h"
@@ -195,6 +200,83 @@ struct Progress {
 };
 Progress gProgress;
 
+// Writing a picture is mostly PNG compression, which takes longer than
+// loading and drawing the map. With several maps, pictures are written on
+// other threads (one per processor the program may use, less this one)
+// while the next maps are loaded and drawn; the map core stays on this
+// thread, and a writer touches nothing but its own picture and its file.
+// Pictures waiting to be written are bounded in number and in pixels.
+struct PendingWrite {
+  std::thread thread;
+  std::unique_ptr<MapPicture> picture;
+  std::string name, path, error;
+  bool ok = true;
+};
+struct PictureWriters {
+  size_t most = 0;  // 0: write on this thread
+  uint64_t mostPixels = RENDER_MAX_PIXELS;
+  std::deque<std::unique_ptr<PendingWrite>> pending;
+  FILE* err = nullptr;
+};
+PictureWriters gWriters;
+
+size_t UsableProcessors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+  unsigned n = std::thread::hardware_concurrency();
+  return n ? n : 1;
+}
+
+int Report(const PendingWrite& w) {
+  if (w.ok) return RENDER_OK;
+  gProgress.Clear();
+  std::fprintf(gWriters.err, "%s: cannot write %s: %s\n", w.name.c_str(), w.path.c_str(),
+               w.error.c_str());
+  return RENDER_FAILED;
+}
+
+// Waits for the oldest picture being written; its exit status.
+int FinishOldestWrite() {
+  if (gWriters.pending.empty()) return RENDER_OK;
+  std::unique_ptr<PendingWrite> w = std::move(gWriters.pending.front());
+  gWriters.pending.pop_front();
+  w->thread.join();
+  return Report(*w);
+}
+
+int FinishAllWrites() {
+  int status = RENDER_OK;
+  while (!gWriters.pending.empty()) status = std::max(status, FinishOldestWrite());
+  return status;
+}
+
+int WritePicture(std::unique_ptr<MapPicture> picture, const std::string& name,
+                 const std::string& path, FILE* err) {
+  gWriters.err = err;
+  auto w = std::make_unique<PendingWrite>();
+  w->picture = std::move(picture);
+  w->name = name;
+  w->path = path;
+  if (gWriters.most == 0) {
+    w->ok = WriteMapPicture(*w->picture, w->path, &w->error);
+    return Report(*w);
+  }
+  int status = RENDER_OK;
+  auto pixels = [] {
+    uint64_t n = 0;
+    for (const auto& p : gWriters.pending) n += p->picture->pixels.size();
+    return n;
+  };
+  while (!gWriters.pending.empty() &&
+         (gWriters.pending.size() >= gWriters.most ||
+          pixels() + w->picture->pixels.size() > gWriters.mostPixels))
+    status = std::max(status, FinishOldestWrite());
+  PendingWrite* job = w.get();
+  job->thread = std::thread([job] { job->ok = WriteMapPicture(*job->picture, job->path, &job->error); });
+  gWriters.pending.push_back(std::move(w));
+  return status;
+}
+
 struct MapJob {
   const RenderOptions& options;
   FILE* out;
@@ -264,11 +346,9 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   po.grid = o.grid;
   po.sprites = o.sprites;
   po.buildings = o.buildings;
-  MapPicture picture;
-  if (!RenderLoadedMap(po, &picture, &error)) return fail(error);
-  if (!WriteMapPicture(picture, picturePath, &error))
-    return fail("cannot write " + picturePath + ": " + error);
-  return status;
+  auto picture = std::make_unique<MapPicture>();
+  if (!RenderLoadedMap(po, picture.get(), &error)) return fail(error);
+  return std::max(status, WritePicture(std::move(picture), name, picturePath, err));
 }
 
 // One map file; returns its exit status.
@@ -416,6 +496,8 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   int status = RENDER_OK;
   size_t n = jobs.size();
   gProgress = Progress{err, n > 1, ::isatty(::fileno(err)) != 0};
+  size_t processors = UsableProcessors();
+  gWriters.most = n > 1 ? std::max<size_t>(processors, 2) - 1 : 0;
   for (size_t i = 0; i < n; ++i) {
     if (gProgress.active) {
       if (gProgress.terminal)
@@ -428,6 +510,8 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
     if (s > status) status = s;
     std::fflush(out);
   }
+  status = std::max(status, FinishAllWrites());
+  gWriters.most = 0;
   if (gProgress.active && gProgress.terminal) std::fprintf(err, "\r[%zu/%zu] done\x1b[K\n", n, n);
   gProgress = Progress{};
   return status;
