@@ -41,9 +41,10 @@ MsgArg PageProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
       return 1;
     case MSG_CLICKED:
       if (a == PAGE_FIELD || a == PAGE_OK) {
-        // 0 is no set: the dialog stays until a number or a cancel.
+        // Set files are numbered from 1: anything else keeps the dialog
+        // open until a number or a cancel.
         int32_t n = ReadNumberField(d, PAGE_FIELD, kPageNumberChars);
-        if (n != 0) EndDialog(d, n);
+        if (n > 0) EndDialog(d, n);
         return 1;
       }
       if (a == PAGE_CANCEL) {

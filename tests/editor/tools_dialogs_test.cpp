@@ -167,10 +167,11 @@ TEST_F(ToolsTest, ArmedToolsHoldOffTheOtherKindsCommands) {
 TEST_F(ToolsTest, ActionSetNumberIsTypedOrPicked) {
   const Point field = ControlCentre("GetPageNo", 200), ok = ControlCentre("GetPageNo", 202);
   {
-    SCOPED_TRACE("typed; 0 keeps the dialog open");
+    SCOPED_TRACE("typed; 0 and negative numbers keep the dialog open");
     Script s;
     s.Click(field).Type("0").Press("enter").Click(ok);
-    s.Click(field).Type("1002").Press("enter");
+    s.Retype(field, "-4").Press("enter");
+    s.Retype(field, "1002").Press("enter");
     s.Load();
     EXPECT_EQ(AskActionSetNumber(), 1002);
   }
