@@ -327,33 +327,38 @@ TEST_F(RenderTest, CutFilesAreRefusedOrReportedNeverCrash) {
 // grid on, sprites stepped to their first frame) on a memory screen: at the
 // top-left, in the middle and at the far corner the view shows exactly the
 // pixels of the picture under it.
-void ExpectMainViewShows(const std::vector<uint32_t>& png, int w, int h, const std::string& name) {
+void ExpectMainViewShows(const std::vector<uint32_t>& png, int w, int h, const std::string& name,
+                         int zoom = 8) {
   std::vector<uint16_t> screen(640 * 480, 0);
   SetDrawTarget(screen.data(), 640 * 2, 640, 480);
   MapView* view = CreateMapView(nullptr, nullptr, 1, 2, 22, 384, 416, MV_SCENE, 32, nullptr);
   ASSERT_NE(view, nullptr);
+  SetMapViewZoom(view, zoom, 0);
   AnimateSprites(1);
   int farX = MapColumns() - view->visibleColumns, farY = MapRows() - view->visibleRows;
   for (auto [sx, sy] : {std::pair{0, 0}, std::pair{farX / 2, farY / 2}, std::pair{farX, farY}}) {
     ScrollMapViewTo(view, std::max(sx, 0), std::max(sy, 0), 1);
-    // Cliff gaps between height levels are drawn by nothing and keep what
-    // the buffer held; start from black, as the picture does.
-    std::fill(gScene.colour, gScene.colour + static_cast<size_t>(gScene.width) * gScene.height, 0);
+    // Cliff gaps between height levels, and the tips of the row above the
+    // first one shown, are drawn by nothing and keep what the buffer held:
+    // fill it with a colour no map uses and leave those pixels out.
+    const uint16_t unseen = 0x7C1F;
+    std::fill(gScene.colour, gScene.colour + static_cast<size_t>(gScene.width) * gScene.height, unseen);
     DrawMapView(view, 1, nullptr);
     int mismatches = 0, compared = 0;
     for (int y = 0; y < 416; ++y)
       for (int x = 0; x < 384; ++x) {
-        int px = x + 32 * view->scrollX, py = y + 32 * view->scrollY;
-        if (px >= w || py >= h) continue;
+        int px = x + view->cellPitch * view->scrollX, py = y + view->cellPitch * view->scrollY;
+        uint16_t shown = screen[static_cast<size_t>(22 + y) * 640 + 2 + x];
+        if (px >= w || py >= h || shown == unseen) continue;
         ++compared;
         uint32_t want = png[static_cast<size_t>(py) * w + px];
-        uint32_t got = Rgb555(screen[static_cast<size_t>(22 + y) * 640 + 2 + x]);
+        uint32_t got = Rgb555(shown);
         if (want != got && mismatches++ < 5)
           ADD_FAILURE() << name << " scroll " << view->scrollX << ", " << view->scrollY
                         << " pixel " << x << ", " << y << ": view " << std::hex << got
                         << ", picture " << want;
       }
-    EXPECT_GT(compared, std::min(384, w) * std::min(300, h - 32)) << name;
+    EXPECT_GT(compared, std::min(384, w) * std::min(416, h) / 2) << name;
     if (mismatches) {
       ImageRows rows{screen.data(), 640 * 2, 640, 480, ImageRows::kRgb555};
       std::string shot = ::testing::TempDir() + "render_main_view_" + std::to_string(view->scrollX) +
@@ -381,6 +386,14 @@ TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
   EXPECT_EQ(w, 30 * 32);
   EXPECT_EQ(h, 31 * 32);
   ExpectMainViewShows(png, w, h, "big.mpp");
+
+  // Zoomed out and in: the sprites keep the scene's nearest size.
+  for (int zoom : {2, 4, 16}) {
+    ASSERT_EQ(Run({"--grid", "--zoom", std::to_string(zoom), "-d", tree.path("out"), path}), RENDER_OK);
+    png = DecodePngFile(tree.path("out/big.png"), &w, &h);
+    EXPECT_EQ(w, 30 * 4 * zoom);
+    ExpectMainViewShows(png, w, h, "big.mpp at zoom " + std::to_string(zoom), zoom);
+  }
 }
 
 // The demo maps beside the programs: each picture is what the main view

@@ -61,7 +61,7 @@ int32_t FloorDiv8(int32_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
 // when it is created: positions relative to the sprite's place (its mode is
 // relative), event records before the frame passed over, optional records
 // left out (no option bits are set) and the layers drawn in record order.
-void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int zoom) {
+void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int eighths) {
   const ActionSet* set = GetActionSet(static_cast<int>(s.actionSet));
   int count = 0;
   const FrameRecord* r = set ? FindAction(set, s.startAction, &count) : nullptr;
@@ -78,10 +78,15 @@ void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int zoom) {
     int page = f.page < 0 ? -f.page : f.page;
     const Cel* cel = GetCel(page, f.cel, 0);
     if (!cel) continue;
-    DrawCelToDepthTarget(t, cel, FloorDiv8(x * zoom), FloorDiv8(y * zoom), std::max<int32_t>(0, f.depth),
+    DrawCelToDepthTarget(t, cel, FloorDiv8(x * eighths), FloorDiv8(y * eighths), std::max<int32_t>(0, f.depth),
                          f.facing < 1 ? -1 : 1, 0);
   }
 }
+
+// Sprites are shown by the scene buffer, which has three sizes: the main
+// view keeps the nearest of them for zooms between (half size up to zoom 4,
+// double from 16), so the picture draws them as the view shows them.
+int SpriteEighths(int zoom) { return zoom <= 4 ? 4 : zoom >= 16 ? 16 : 8; }
 
 }  // namespace
 
@@ -122,10 +127,10 @@ bool RenderLoadedMap(const PictureOptions& o, MapPicture* out, std::string* erro
     t.depth = depth.data();
     t.width = w;
     t.height = h;
-    t.eighths = o.zoom;
+    t.eighths = SpriteEighths(o.zoom);
     t.clipRight = w;
     t.clipBottom = h;
-    for (const MapSprite* s = FirstMapSprite(); s; s = s->next) DrawFirstFrame(t, *s, o.zoom);
+    for (const MapSprite* s = FirstMapSprite(); s; s = s->next) DrawFirstFrame(t, *s, t.eighths);
   }
   return true;
 }
