@@ -59,6 +59,19 @@ float PeriodicFractal(float u, float v, int period, int octaves, int seed) {
   return sum / weight;
 }
 
+Vec Normalise(Vec v) {
+  float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / l, v.y / l, v.z / l};
+}
+
+const Vec kSunlight = Normalise({-0.6f, -0.45f, 0.95f});
+
+float Brightness(Vec n) {
+  float d = n.x * kSunlight.x + n.y * kSunlight.y + n.z * kSunlight.z;
+  float v = 0.4f + 0.6f * (d > 0 ? d : 0) / kSunlight.z;
+  return v < 0.4f ? 0.4f : v > 1.4f ? 1.4f : v;
+}
+
 namespace {
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

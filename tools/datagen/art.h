@@ -21,6 +21,8 @@ inline Rgb operator*(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
 inline Rgb Mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
 
 float Clamp01(float v);
+// The fraction part: periodic coordinates of any value.
+inline float Wrap01(float v) { return v - static_cast<float>(static_cast<int>(v)) + (v < 0 && v != static_cast<int>(v) ? 1.f : 0.f); }
 float Smoothstep(float edge0, float edge1, float v);
 
 // The stored 15-bit colour (red 10-14, green 5-9, blue 0-4); dither (0..1)
@@ -38,6 +40,19 @@ float Hash(int32_t a, int32_t b, int32_t seed);
 float PeriodicNoise(float u, float v, int period, int seed);
 // Several octaves of it, starting at period and doubling; result 0..1.
 float PeriodicFractal(float u, float v, int period, int octaves, int seed);
+
+// Directions in ground axes: a toward the south-east edge of a cell, b
+// toward its north-east edge, z up.
+struct Vec {
+  float x, y, z;
+};
+Vec Normalise(Vec v);
+// The one light of all the art: from the left of the screen and above, so
+// hills facing left are bright, and buildings show a lit left wall, a
+// shaded right wall and a bright roof.
+extern const Vec kSunlight;
+// How bright a surface with this (unit) normal is; flat ground gives 1.
+float Brightness(Vec normal);
 
 // A picture being drawn: stored-layout pixels, 0x8000 marks transparency.
 struct Image {

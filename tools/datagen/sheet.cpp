@@ -168,6 +168,16 @@ bool WriteContactSheet(const std::string& tree, const std::string& png) {
     for (int x = 0; x < zoom.width; ++x)
       zoom.rgb[static_cast<size_t>(y) * zoom.width + x] = s.rgb[static_cast<size_t>(y / 2 + 60) * s.width + x / 2 + 20];
   std::string zoomName = png.substr(0, png.size() - 4) + "-zoom.png";
+  // The building pictures, intact above destroyed.
+  x = 800;
+  for (int page = 2001; page < 2010; ++page) {
+    Cel* intact = GetCel(page, 0, 1);
+    if (!intact) break;
+    DrawCel(s, page, 0, x, 880);
+    if (GetCel(page, 1, 1)) DrawCel(s, page, 1, x, 1040);
+    x += intact->Width() + 6;
+    if (x > 1200) break;
+  }
   return WriteImageFile(png, s.rgb.data(), s.width, s.height) &&
          WriteImageFile(zoomName, zoom.rgb.data(), zoom.width, zoom.height);
 }

@@ -95,23 +95,13 @@ Rgb LavaSurface(float a, float b) {
 constexpr float kSide = 45.25f;
 constexpr float kLevel = 18.48f;
 
-struct Vec {
-  float x, y, z;
-};
-Vec Normalise(Vec v) {
-  float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return {v.x / l, v.y / l, v.z / l};
-}
-// From the upper left of the screen: the -a direction on the ground, a
-// little toward -b, and about 45 degrees up.
-const Vec kLight = Normalise({-0.85f, -0.2f, 0.95f});
+const Vec kLight = kSunlight;
 
 // Brightness of a surface with the slope dz/da, dz/db (levels per cell):
 // flat ground is 1.
 float Light(float dzda, float dzdb) {
   Vec n = Normalise({-dzda * kLevel / kSide, -dzdb * kLevel / kSide, 1});
-  float d = n.x * kLight.x + n.y * kLight.y + n.z * kLight.z;
-  return std::clamp(0.4f + 0.6f * std::max(d, 0.0f) / kLight.z, 0.4f, 1.4f);
+  return Brightness(n);
 }
 
 // A ground point under a tile pixel and how bright it is.
