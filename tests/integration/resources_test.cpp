@@ -1,9 +1,10 @@
 // The resource files built from data/ hold what the program looks up: every
 // toolkit and editor string by number, and every dialog by name, each of
-// which builds with all its controls on the real fonts. Until the editor's
-// data is complete the second test names what is still missing and skips.
+// which builds with all its controls on the real fonts. A string or dialog
+// that is missing fails the test, named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,12 +54,25 @@ TEST_F(ResourcesTest, EditorStringsAndDialogsAreAllThere) {
   for (int id : ids)
     if (std::string(EditorString(id)) == "(null)") missing.push_back("string " + std::to_string(id));
 
-  const std::pair<const char*, const char*> dialogs[] = {
-      {"GRIDSMITH.RES", "Main"},     {"GRIDSMITH.RES", "ViewMap"},
-      {"GRIDSMITH.RES", "MarkBuild"}, {"GRIDSMITH.RES", "EditSprite"},
-      {"GRIDSMITH.RES", "GetPageNo"}, {"map34.res", "LoadMap"},
-      {"map34.res", "LoadMapGame"},  {"map34.res", "GetComment"}};
-  for (auto [file, name] : dialogs) {
+  // Each dialog with the control ids its procedure relies on.
+  const struct {
+    const char* file;
+    const char* name;
+    std::vector<int> ids;
+  } dialogs[] = {
+      {"GRIDSMITH.RES", "Main", {1000, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2013, 2014}},
+      {"GRIDSMITH.RES", "ViewMap", {1005}},
+      {"GRIDSMITH.RES", "MarkBuild", {7000, 7012, 7013, 1005}},
+      {"GRIDSMITH.RES", "EditSprite", {7000, 7001, 7002, 7010, 7011, 7012, 7013, 1005, 203}},
+      {"GRIDSMITH.RES", "GetPageNo", {200, 201, 202, 203}},
+      {"map34.res", "LoadMap", {1001, 1002, 1003}},
+      {"map34.res", "LoadMapGame", {1001, 1002, 1003}},
+      {"map34.res", "GetComment", {1002, 1003, 1004}}};
+  // Every command of the main screen is in its menu; "show buildings"
+  // starts checked.
+  std::vector<int> commands = {1002, 1003, 1004, 1005, 1006, 1007};
+  for (int id : Range(1014, 1027)) commands.push_back(id);
+  for (const auto& [file, name, ids] : dialogs) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> entry;
     if (!ReadResource(file, name, &entry)) {
@@ -69,19 +83,33 @@ TEST_F(ResourcesTest, EditorStringsAndDialogsAreAllThere) {
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->dlgTemplate, nullptr) << "the entry did not decode";
     EXPECT_GT(d->dlgTemplate->records.size(), 0u);
+    std::vector<int> have;
     for (const ControlRecord& r : d->dlgTemplate->records) {
+      have.push_back(r.id);
       EXPECT_NE(r.control, nullptr) << "control " << r.id << " was not built";
       if (auto* bar = dynamic_cast<MenuBar*>(r.control)) {
         EXPECT_GT(bar->titleCount, 0u) << "menu bar " << r.id << " found no menu";
+        std::vector<int> items;
+        for (const MenuTitle& t : bar->titles)
+          for (const MenuItem& item : t.items) {
+            items.push_back(item.id);
+            if (item.id == 1006) {
+              EXPECT_TRUE(item.flags & 1) << "1006 is not checked";
+            }
+          }
+        for (int c : commands)
+          if (std::find(items.begin(), items.end(), c) == items.end())
+            missing.push_back("menu item " + std::to_string(c));
       }
     }
+    for (int id : ids)
+      if (std::find(have.begin(), have.end(), id) == have.end())
+        missing.push_back(std::string(name) + " control " + std::to_string(id));
     d->Destroy(2);
   }
-  if (!missing.empty()) {
-    std::string list;
-    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    GTEST_SKIP() << "the resource sources in data/ do not provide yet: " << list;
-  }
+  std::string list;
+  for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+  EXPECT_TRUE(missing.empty()) << "the resource sources in data/ lack: " << list;
 }
 
 }  // namespace

@@ -45,3 +45,9 @@ bool WriteFiles(const std::string& root, const FileList& files);
 // already) as a PNG: a patch of ground built with the editor's tile rules,
 // every tile, the toolkit's pictures and the animation frames.
 bool WriteContactSheet(const std::string& root, const std::string& png);
+
+// The demo maps into root/mpp, made with the map core on the tree already
+// written (tilesets, CEL pages, SET.MUK, buildings). A map file that differs
+// from what this program wrote there before (its sums are kept in stage) was
+// saved by the user and is left alone.
+bool WriteDemoMaps(const std::string& root, const std::string& stage);
