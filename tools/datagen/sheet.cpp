@@ -104,7 +104,6 @@ bool WriteContactSheet(const std::string& tree, const std::string& png) {
   for (int x = 0; x < MapColumns(); ++x)
     for (int y = -4; y < MapRows() + 4; ++y) StoreCellTerrain(x, y, MakeTerrain(0, 0, 0));
   // A hill with a second step and a ridge, a lake, a lava pool, a road.
-  if (getenv("SHEET_ONE")) { Raise(6, 8, 1); DrawGround(s, 20, 40, 1, 0, 23, 19); return WriteImageFile(png, s.rgb.data(), s.width, s.height); }
   for (int level = 1; level <= 3; ++level) Raise(6, 8, level);
   Raise(8, 9, 2);
   Raise(4, 9, 2);

@@ -1,0 +1,57 @@
+#!/bin/sh
+# Renders the editor's own screen on each demo map, through the headless
+# backend, to PNG pictures:
+#
+#   render-demo-maps.sh PROGRAM_DIR OUT_DIR
+#
+# PROGRAM_DIR holds gridsmith and its data tree (build/bin); the pictures go
+# to OUT_DIR: startup.png (the start-up notice), one <map>.png per map of
+# PROGRAM_DIR/mpp (loaded through File, Load map, as a user would), and
+# question.png (the question box of Buildings, Delete all).
+set -eu
+bin=$1
+out=$2
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run() {  # run SCRIPT: the editor on a script, quietly
+  GRIDSMITH_VIDEO=headless GRIDSMITH_SCRIPT=$1 GRIDSMITH_NO_DIALOGS=1 \
+    "$bin/gridsmith" >/dev/null 2>&1 || true
+}
+
+cat >"$work/start.txt" <<EOF
+at 400 screenshot $out/startup.png
+after 100 press enter
+after 600 press f10
+after 300 press b
+after 300 press l
+after 800 screenshot $out/question.png
+after 100 press esc
+after 200 quit
+EOF
+run "$work/start.txt"
+
+# The chooser lists the maps by comment, letter case ignored; its rows are
+# 16 pixels high from y 75, and OK is at (360, 371).
+row=0
+for map in "$bin"/mpp/*.mpp; do
+  [ -f "$map" ] || continue
+  printf '%s\t%s\n' "$(tail -c 25 "$map" | tr -d '\000' | tr '[:upper:]' '[:lower:]')" \
+    "$(basename "$map" .mpp | tr '[:upper:]' '[:lower:]')"
+done | sort -f | cut -f2 >"$work/order"
+while read -r name; do
+  y=$((75 + 16 * row))
+  cat >"$work/$name.txt" <<EOF
+at 300 press enter
+after 500 press f10
+after 500 press l
+after 1500 click 200 $y
+after 300 click 360 371
+after 3000 screenshot $out/$name.png
+after 100 quit
+EOF
+  run "$work/$name.txt"
+  row=$((row + 1))
+done <"$work/order"
+ls "$out"
