@@ -47,11 +47,9 @@ Rgb AridGround(float a, float b) {
   float fine = PeriodicNoise(a, b, 32, 2);
   Rgb sand = Mix(Rgb{0.66f, 0.52f, 0.34f}, Rgb{0.76f, 0.62f, 0.42f}, n);
   sand = sand * (0.94f + 0.10f * fine);
-  // Small pebbles: bright tops with a dark lower rim.
+  // A few soft pebbles; kept faint, since every cell repeats them.
   float p = PeriodicNoise(a, b, 16, 3);
-  if (p > 0.80f) sand = Mix(sand, Rgb{0.50f, 0.44f, 0.36f}, Smoothstep(0.80f, 0.86f, p));
-  float q = PeriodicNoise(a + 0.02f, b - 0.01f, 16, 3);
-  if (q > 0.84f && p <= 0.80f) sand = sand * 0.88f;
+  if (p > 0.84f) sand = Mix(sand, Rgb{0.55f, 0.48f, 0.39f}, 0.6f * Smoothstep(0.84f, 0.9f, p));
   return sand;
 }
 
@@ -74,7 +72,7 @@ Rgb WaterSurface(float a, float b) {
   float w2 = std::sin(2 * kPi * (a - 3 * b) + 3 * n) * 0.5f + 0.5f;
   Rgb deep = Mix(Rgb{0.08f, 0.22f, 0.42f}, Rgb{0.12f, 0.30f, 0.52f}, n);
   float glint = std::pow(w * w2, 6.0f);
-  return deep + Rgb{0.30f, 0.38f, 0.40f} * glint;
+  return deep + Rgb{0.16f, 0.22f, 0.24f} * glint;
 }
 
 Rgb LavaSurface(float a, float b) {
