@@ -132,97 +132,113 @@ void NewMap(const Slots& slots) {
 
 // ---- the three maps --------------------------------------------------------------
 
-// Desert hills round an oasis: a lake with a village on its shore, roads,
-// a lava vent in the east.
+// Blob centres are given as (column, row) here; Blob wants ground units,
+// where a row is two.
+float Near(int x, int y, float column, float row, float radius) {
+  return std::max(0.f, 1 - Blob(x, y, column, 2 * row, radius));
+}
+void Pool(int slot, float column, float row, float radius, int seed) {
+  PaintPool(slot, column, 2 * row, radius, seed);
+}
+
+// Desert hills round an oasis: a lake with a village on its shore, a road
+// through it, a lookout tower, a lava vent and scree further out.
 void Oasis() {
-  NewMap({{"ARIDIM.TIL", "WTRARID.TIL", "LVARID.TIL", "ARIDDEC.TIL"}});
-  PaintPool(1, 30, 70, 7, 11);
-  PaintPool(1, 36, 80, 4, 12);
-  PaintPool(2, 58, 30, 3, 13);
+  NewMap({{"ARIDIM.TIL", "WTRARID.TIL", "LVARID.TIL", "ARIDDEC.TIL", "ROCKARID.TIL"}});
+  Pool(1, 27, 34, 4.5f, 11);
+  Pool(1, 32, 31, 2.5f, 12);
+  Pool(2, 58, 15, 3, 13);
+  Pool(4, 56, 22, 3, 14);
+  Pool(4, 12, 60, 4, 15);
   RaiseTerrain([](int x, int y) {
-    float h = 4.2f * std::max(0.f, 1 - Blob(x, y, 14, 30, 9)) +
-              3.0f * std::max(0.f, 1 - Blob(x, y, 52, 100, 11)) +
-              2.2f * std::max(0.f, 1 - Blob(x, y, 60, 60, 7)) +
-              1.5f * std::max(0.f, 1 - Blob(x, y, 10, 112, 8));
-    return h;
+    return 3.4f * Near(x, y, 40, 33, 5.5f) + 4.2f * Near(x, y, 14, 16, 9) +
+           3.0f * Near(x, y, 52, 52, 10) + 2.0f * Near(x, y, 60, 32, 6) + 1.6f * Near(x, y, 10, 50, 6);
   });
-  Road(3, 12, 50, 2, 18);
-  Road(3, 22, 44, 1, 14);
-  for (int i = 0; i < 10; ++i) {
+  // The road runs south-east past the village, a branch north-east to the
+  // shore.
+  Road(3, 16, 38, 2, 22);
+  Road(3, 24, 44, 1, 6);
+  PlaceTile(24, 40, 3, 49);
+  PlaceTile(20, 33, 3, 50);
+  PlaceTile(34, 44, 3, 53);
+  PlaceTile(21, 45, 3, 51);
+  for (int i = 0; i < 12; ++i) {
     int x = 4 + static_cast<int>(art::Hash(i, 1, 21) * 62), y = 4 + static_cast<int>(art::Hash(i, 2, 21) * 62);
-    if (CellSlot(GetCell(x, y)) == 0 && CellHeightLevel(GetCell(x, y)) == 0)
-      PlaceTile(x, y, 3, 49 + i % 4);
+    uint32_t t = GetCell(x, y);
+    if (CellSlot(t) == 0 && CellHeightLevel(t) == 0 && CellTileNumber(t) == 0) PlaceTile(x, y, 3, 49 + i % 5);
   }
-  PlaceBuilding("HOUSE__0", 24, 52, 5, 2, true);
-  PlaceBuilding("HOUSE__0", 27, 54, 5, 2, true);
-  PlaceBuilding("BARRACK0", 31, 50, 5, 2, true);
-  PlaceBuilding("DEPOT__0", 19, 56, 5, 2, true);
-  PlaceBuilding("TANK___0", 34, 55, 6, 6, false);
-  PlaceBuilding("TOWER__0", 40, 60, 5, 2, true, BUILDING_RAISED);
-  PlaceObject(SET_FLAG, 29, 48);
-  PlaceObject(SET_FIRE, 26, 58);
-  PlaceObject(SET_WINDMILL, 38, 53);
-  PlaceObject(SET_FIRE, 57, 28);
+  PlaceBuilding("HOUSE__0", 24, 38, 5, 2, true);
+  PlaceBuilding("HOUSE__0", 27, 41, 5, 2, true);
+  PlaceBuilding("BARRACK0", 30, 39, 5, 2, true);
+  PlaceBuilding("DEPOT__0", 20, 40, 5, 2, true);
+  PlaceBuilding("TANK___0", 33, 42, 6, 6, false);
+  PlaceBuilding("TOWER__0", 35, 38, 5, 2, true, BUILDING_RAISED);
+  PlaceBuilding("WALL___0", 22, 44, 5, 5, false);
+  PlaceObject(SET_FLAG, 28, 44);
+  PlaceObject(SET_FIRE, 26, 44);
+  PlaceObject(SET_WINDMILL, 21, 36);
+  PlaceObject(SET_FIRE, 57, 14);
   SetMapComment("Oasis: lake and village");
 }
 
-// A green valley with a river, farms and windmills.
+// A green valley with a river, a farm, windmills on the slopes.
+float RiverColumn(int y) { return 33 + 5 * std::sin(y * 0.12f) + 2.5f * std::sin(y * 0.31f); }
+
 void Valley() {
   NewMap({{"GRNHILL.TIL", "WTRGRN.TIL"}});
-  // The river winds from north to south.
-  for (int y = 0; y < 70; ++y) {
-    float cx = 34 + 6 * std::sin(y * 0.12f) + 3 * std::sin(y * 0.31f);
+  for (int y = 0; y < 70; ++y)
     for (int x = 1; x < 70; ++x)
-      if (std::fabs(x - cx) < 2.2f) PaintSlot(x, y, 1);
-  }
-  PaintPool(1, 14, 100, 5, 31);
+      if (std::fabs(x - RiverColumn(y)) < 2.0f) PaintSlot(x, y, 1);
+  Pool(1, 14, 50, 4, 31);
   RaiseTerrain([](int x, int y) {
-    float gx, gy;
-    GroundOf(x, y, &gx, &gy);
-    float ridge = 3.5f * std::max(0.f, 1 - std::fabs(gx - 10) / 9) * (0.6f + 0.4f * std::sin(gy * 0.08f));
-    float east = 4.5f * std::max(0.f, 1 - Blob(x, y, 58, 40, 10)) + 2.5f * std::max(0.f, 1 - Blob(x, y, 62, 110, 9));
-    return ridge + east;
+    float ridge = 3.2f * std::max(0.f, 1 - std::fabs(x - 8.f) / 8) * (0.65f + 0.35f * std::sin(y * 0.15f));
+    return ridge + 4.0f * Near(x, y, 48, 28, 7) + 2.6f * Near(x, y, 58, 56, 8) + 1.5f * Near(x, y, 42, 42, 4);
   });
-  PlaceBuilding("HOUSE__0", 22, 30, 5, 2, true);
-  PlaceBuilding("HOUSE__0", 24, 36, 5, 2, true);
-  PlaceBuilding("BARRACK0", 44, 20, 5, 2, true);
-  PlaceBuilding("WALL___0", 46, 26, 5, 5, false);
-  PlaceBuilding("DEPOT__0", 46, 60, 5, 2, true);
-  PlaceBuilding("BUNKER_0", 26, 58, 5, 2, true);
-  PlaceObject(SET_WINDMILL, 20, 26);
-  PlaceObject(SET_WINDMILL, 50, 50);
-  PlaceObject(SET_FLAG, 46, 18);
-  PlaceObject(SET_FIRE, 28, 40);
+  PlaceBuilding("HOUSE__0", 36, 33, 5, 2, true);
+  PlaceBuilding("HOUSE__0", 39, 35, 5, 2, true);
+  PlaceBuilding("BARRACK0", 34, 37, 5, 2, true);
+  PlaceBuilding("WALL___0", 37, 39, 5, 5, false);
+  PlaceBuilding("DEPOT__0", 50, 40, 5, 2, true);
+  PlaceBuilding("BUNKER_0", 20, 56, 5, 2, true);
+  PlaceObject(SET_WINDMILL, 45, 33);
+  PlaceObject(SET_WINDMILL, 42, 30);
+  PlaceObject(SET_FLAG, 38, 31);
+  PlaceObject(SET_FIRE, 40, 38);
   SetMapComment("Green valley and river");
 }
 
-// Lava fields: molten pools, scree, and a ruined outpost.
+// Lava fields: molten pools among scree, and a burnt-out outpost with one
+// tower still standing.
 void Lavafields() {
   NewMap({{"ARIDIM.TIL", "LVARID.TIL", "ROCKARID.TIL", "ARIDDEC.TIL", "WTRARID.TIL"}});
-  PaintPool(1, 20, 30, 6, 41);
-  PaintPool(1, 48, 90, 8, 42);
-  PaintPool(1, 55, 36, 4, 43);
-  PaintPool(2, 36, 60, 6, 44);
-  PaintPool(2, 14, 90, 5, 45);
-  PaintPool(4, 60, 120, 3, 46);
+  Pool(1, 44, 44, 3.5f, 41);
+  Pool(1, 33, 50, 2.5f, 42);
+  Pool(1, 20, 20, 5, 43);
+  Pool(1, 52, 60, 4, 44);
+  Pool(2, 40, 52, 3, 45);
+  Pool(2, 30, 40, 2.5f, 46);
+  Pool(2, 14, 40, 5, 47);
+  Pool(4, 60, 12, 3, 48);
   RaiseTerrain([](int x, int y) {
-    return 3.5f * std::max(0.f, 1 - Blob(x, y, 34, 20, 8)) + 2.5f * std::max(0.f, 1 - Blob(x, y, 10, 60, 7)) +
-           3.0f * std::max(0.f, 1 - Blob(x, y, 62, 70, 8));
+    return 3.5f * Near(x, y, 30, 14, 8) + 2.5f * Near(x, y, 8, 58, 7) + 3.0f * Near(x, y, 60, 34, 7) +
+           1.8f * Near(x, y, 45, 38, 3.5f);
   });
-  Road(3, 28, 96, 1, 16);
-  for (int i = 0; i < 14; ++i) {
+  Road(3, 30, 50, 1, 10);
+  for (int i = 0; i < 16; ++i) {
     int x = 4 + static_cast<int>(art::Hash(i, 1, 51) * 62), y = 4 + static_cast<int>(art::Hash(i, 2, 51) * 62);
-    if (CellSlot(GetCell(x, y)) == 0 && CellHeightLevel(GetCell(x, y)) == 0)
-      PlaceTile(x, y, 3, i % 2 ? 51 : 56);
+    uint32_t t = GetCell(x, y);
+    if (CellSlot(t) == 0 && CellHeightLevel(t) == 0 && CellTileNumber(t) == 0) PlaceTile(x, y, 3, i % 2 ? 51 : 56);
   }
-  PlaceBuilding("BARRACK1", 38, 44, 2, 2, false);
-  PlaceBuilding("DEPOT__1", 42, 48, 2, 2, false);
-  PlaceBuilding("TOWER__0", 30, 46, 5, 2, true, BUILDING_RAISED);
-  PlaceBuilding("BUNKER_0", 44, 40, 5, 2, true);
-  PlaceBuilding("HOUSE__1", 34, 50, 2, 2, false);
-  PlaceObject(SET_FIRE, 40, 47);
-  PlaceObject(SET_FIRE, 35, 52);
-  PlaceObject(SET_FLAG, 31, 44);
+  PlaceTile(37, 47, 3, 56);
+  PlaceTile(41, 49, 3, 51);
+  PlaceBuilding("BARRACK1", 34, 44, 2, 2, false);
+  PlaceBuilding("DEPOT__1", 38, 48, 2, 2, false);
+  PlaceBuilding("TOWER__0", 40, 44, 5, 2, true, BUILDING_RAISED);
+  PlaceBuilding("BUNKER_0", 35, 48, 5, 2, true);
+  PlaceBuilding("HOUSE__1", 37, 43, 2, 2, false);
+  PlaceObject(SET_FIRE, 36, 46);
+  PlaceObject(SET_FIRE, 39, 51);
+  PlaceObject(SET_FLAG, 41, 43);
   SetMapComment("Lava fields outpost");
 }
 

@@ -6,7 +6,8 @@
 #
 # PROGRAM_DIR holds gridsmith and its data tree (build/bin); the pictures go
 # to OUT_DIR: startup.png (the start-up notice), one <map>.png per map of
-# PROGRAM_DIR/mpp (loaded through File, Load map, as a user would), and
+# PROGRAM_DIR/mpp (loaded through File, Load map, as a user would, then
+# centred on its most telling part with the grid turned off), and
 # question.png (the question box of Buildings, Delete all).
 set -eu
 bin=$1
@@ -42,13 +43,26 @@ for map in "$bin"/mpp/*.mpp; do
 done | sort -f | cut -f2 >"$work/order"
 while read -r name; do
   y=$((75 + 16 * row))
+  # Where each demo map is most worth a look (column, row); a click on the
+  # overview (2 pixels a column and a row, from (410, 22)) centres it.
+  case $name in
+    oasis) at="28 37" ;;
+    valley) at="33 36" ;;
+    lavafld) at="38 46" ;;
+    *) at="35 35" ;;
+  esac
+  ox=$((410 + 2 * ${at% *}))
+  oy=$((22 + 2 * ${at#* }))
   cat >"$work/$name.txt" <<EOF
-at 300 press enter
-after 500 press f10
-after 500 press l
+at 400 press enter
+after 600 press f10
+after 300 press f
+after 300 press l
 after 1500 click 200 $y
 after 300 click 360 371
-after 3000 screenshot $out/$name.png
+after 2500 click $ox $oy
+after 500 click 587 133
+after 1500 screenshot $out/$name.png
 after 100 quit
 EOF
   run "$work/$name.txt"

@@ -91,7 +91,7 @@ bool WriteContactSheet(const std::string& tree, const std::string& png) {
   if (!full) return false;
   SetDataDirectoriesFor((std::string(full) + "/datagen").c_str(), "");
   std::free(full);
-  Sheet s(1280, 1200, 0x202428);
+  Sheet s(1280, 1320, 0x202428);
 
   // A landscape on the three standard sets and the decorations.
   ClearSlotNames();

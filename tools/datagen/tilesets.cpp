@@ -78,7 +78,8 @@ Rgb WaterSurface(float a, float b) {
 Rgb LavaSurface(float a, float b) {
   a = Wrap(a), b = Wrap(b);
   float n = PeriodicFractal(a, b, 3, 4, 41);
-  float ridge = 1 - std::fabs(2 * PeriodicFractal(a, b, 2, 3, 42) - 1);
+  // Fine veins: coarse ones would show the cell's repeat.
+  float ridge = 1 - std::fabs(2 * PeriodicFractal(a, b, 4, 3, 42) - 1);
   float glow = Smoothstep(0.78f, 0.95f, ridge);
   Rgb crust = Mix(Rgb{0.14f, 0.10f, 0.09f}, Rgb{0.24f, 0.17f, 0.13f}, n);
   Rgb hot = Mix(Rgb{0.85f, 0.25f, 0.04f}, Rgb{1.0f, 0.80f, 0.25f}, Smoothstep(0.9f, 1.0f, ridge));
@@ -241,7 +242,7 @@ float ForeignShare(int mask, float a, float b, int seed) {
   // shows a pond rather than nothing.
   f -= 0.8f * Inner(a, b, 0.5f);
   float wobble = PeriodicFractal(Wrap(a), Wrap(b), 4, 3, seed) - 0.5f;
-  return f + 0.4f * wobble;
+  return f + 0.55f * wobble;
 }
 
 // The 16 tiles of a blend set: water (or lava) with base ground coming in
@@ -295,12 +296,12 @@ Rgb Road(Rgb ground, float a, float b, bool alongA, bool alongB) {
 Rgb Rock(Rgb ground, float a, float b, float ca, float cb, float r, Rgb stone) {
   float da = (a - ca) / r, db = (b - cb) / r;
   float d2 = da * da + db * db;
-  // The rock's shadow falls away from the light (+a).
-  float sa = (a - ca - r * 0.35f) / r, sb = (b - cb - r * 0.1f) / r;
+  // The rock casts its shadow away from the light.
+  float sa = (a - ca - r * 0.3f) / r, sb = (b - cb - r * 0.25f) / r;
   if (sa * sa + sb * sb < 1.1f && d2 >= 1) ground = ground * 0.72f;
   if (d2 >= 1) return ground;
   float dz = std::sqrt(1 - d2);
-  float lit = std::clamp(0.35f + 0.9f * (-da * kLight.x - db * kLight.y + dz * kLight.z), 0.3f, 1.5f);
+  float lit = Brightness(Normalise({da, db, dz}));
   return stone * lit;
 }
 
