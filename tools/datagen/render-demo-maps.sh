@@ -8,7 +8,9 @@
 # to OUT_DIR: startup.png (the start-up notice), one <map>.png per map of
 # PROGRAM_DIR/mpp (loaded through File, Load map, as a user would, then
 # centred on its most telling part with the grid turned off), and
-# question.png (the question box of Buildings, Delete all).
+# question.png (the question box of Buildings, Delete all), markbuild.png
+# and editsprite.png (the building marks and sprite dialogs, as placing a
+# house and a flag opens them).
 set -eu
 bin=$1
 out=$2
@@ -29,6 +31,21 @@ after 300 press b
 after 300 press l
 after 800 screenshot $out/question.png
 after 100 press esc
+after 600 press f10
+after 300 press b
+after 300 press p
+after 1200 type HOUSE__0
+after 200 press enter
+after 1000 click 150 200
+after 1500 screenshot $out/markbuild.png
+after 100 press esc
+after 800 press f10
+after 300 press s
+after 300 press p
+after 1200 type 1001
+after 200 press enter
+after 1000 click 250 250
+after 1500 screenshot $out/editsprite.png
 after 200 quit
 EOF
 run "$work/start.txt"
