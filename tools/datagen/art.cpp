@@ -68,8 +68,8 @@ const Vec kSunlight = Normalise({-0.6f, -0.45f, 0.95f});
 
 float Brightness(Vec n) {
   float d = n.x * kSunlight.x + n.y * kSunlight.y + n.z * kSunlight.z;
-  float v = 0.4f + 0.6f * (d > 0 ? d : 0) / kSunlight.z;
-  return v < 0.4f ? 0.4f : v > 1.4f ? 1.4f : v;
+  float v = 0.3f + 0.7f * (d > 0 ? d : 0) / kSunlight.z;
+  return v < 0.3f ? 0.3f : v > 1.45f ? 1.45f : v;
 }
 
 namespace {

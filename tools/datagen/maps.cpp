@@ -151,8 +151,8 @@ void Oasis() {
   Pool(4, 56, 22, 3, 14);
   Pool(4, 12, 60, 4, 15);
   RaiseTerrain([](int x, int y) {
-    return 3.4f * Near(x, y, 40, 33, 5.5f) + 4.2f * Near(x, y, 14, 16, 9) +
-           3.0f * Near(x, y, 52, 52, 10) + 2.0f * Near(x, y, 60, 32, 6) + 1.6f * Near(x, y, 10, 50, 6);
+    return 3.4f * Near(x, y, 40, 33, 3.3f) + 4.2f * Near(x, y, 14, 16, 5.4f) +
+           3.0f * Near(x, y, 52, 52, 6.0f) + 2.0f * Near(x, y, 60, 32, 3.6f) + 1.6f * Near(x, y, 10, 50, 3.6f);
   });
   // The road runs south-east past the village, a branch north-east to the
   // shore.
@@ -191,8 +191,8 @@ void Valley() {
       if (std::fabs(x - RiverColumn(y)) < 2.0f) PaintSlot(x, y, 1);
   Pool(1, 14, 50, 4, 31);
   RaiseTerrain([](int x, int y) {
-    float ridge = 3.2f * std::max(0.f, 1 - std::fabs(x - 8.f) / 8) * (0.65f + 0.35f * std::sin(y * 0.15f));
-    return ridge + 4.0f * Near(x, y, 48, 28, 7) + 2.6f * Near(x, y, 58, 56, 8) + 1.5f * Near(x, y, 42, 42, 4);
+    float ridge = 3.2f * std::max(0.f, 1 - std::fabs(x - 7.f) / 5) * (0.65f + 0.35f * std::sin(y * 0.15f));
+    return ridge + 4.0f * Near(x, y, 48, 28, 4.2f) + 2.6f * Near(x, y, 58, 56, 4.8f) + 1.5f * Near(x, y, 42, 42, 3.0f);
   });
   PlaceBuilding("HOUSE__0", 36, 33, 5, 2, true);
   PlaceBuilding("HOUSE__0", 39, 35, 5, 2, true);
@@ -220,8 +220,8 @@ void Lavafields() {
   Pool(2, 14, 40, 5, 47);
   Pool(4, 60, 12, 3, 48);
   RaiseTerrain([](int x, int y) {
-    return 3.5f * Near(x, y, 30, 14, 8) + 2.5f * Near(x, y, 8, 58, 7) + 3.0f * Near(x, y, 60, 34, 7) +
-           1.8f * Near(x, y, 45, 38, 3.5f);
+    return 3.5f * Near(x, y, 30, 14, 4.8f) + 2.5f * Near(x, y, 8, 58, 4.2f) + 3.0f * Near(x, y, 60, 34, 4.2f) +
+           1.8f * Near(x, y, 45, 38, 3.0f);
   });
   Road(3, 30, 50, 1, 10);
   for (int i = 0; i < 16; ++i) {
