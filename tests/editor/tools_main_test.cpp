@@ -277,3 +277,40 @@ TEST_F(ToolsMainTest, PlaceEditCancelAndDeleteSprites) {
 }
 
 }  // namespace
+
+namespace {
+
+// An animation on the map that no map sprite owns (an explosion's) is left
+// alone by the sprite tools; one that claims a map sprite the map does not
+// hold stops the editor with the assertion that names it.
+TEST_F(ToolsMainTest, SpriteToolsOnAnimationsOfNoMapSprite) {
+  ASSERT_GT(CreateMapGrid(70, 70), 0u);
+  MapSprite stray;  // never linked into the map's list
+  auto animationAt = [](int x, int y, void* owner) {
+    int px = 0, py = 0;
+    CellToMapPixel(x, y, &px, &py);
+    SPRITE* s = new SPRITE(kFlagSet);
+    s->userData = owner;
+    SetAction(s, 0, 1, px, py, 0, SPR_PLAY_FOREVER);
+    for (int i = 0; i < s->_partCount; ++i) s->_parts[i].flags |= PART_PICKABLE;
+    return s;
+  };
+  animationAt(4, 6, nullptr);
+  animationAt(8, 6, &stray);
+  Script s;
+  Menu(s, "s", "e").Click(SpritePoint(4, 6));
+  Menu(s, "s", "d").Click(SpritePoint(4, 6));
+  Menu(s, "s", "e").Click(SpritePoint(8, 6));
+  try {
+    Run(s);
+    ADD_FAILURE() << "the broken owner went unnoticed";
+  } catch (const FatalEnded& end) {
+    EXPECT_STREQ(end.what(), "Assert failure from expression tempMapSpr in gridsmith on line 962.");
+  }
+  EXPECT_EQ(FullScreenDialogs(), 1);  // "Main" only: no sprite dialog opened
+  int animations = 0;
+  for (SPRITE* p = SPRITE::GetFirstSprite(); p; p = p->GetNext()) ++animations;
+  EXPECT_EQ(animations, 2);
+}
+
+}  // namespace
