@@ -306,6 +306,13 @@ TEST_F(ToolsMainTest, SpriteToolsOnAnimationsOfNoMapSprite) {
     ADD_FAILURE() << "the broken owner went unnoticed";
   } catch (const FatalEnded& end) {
     EXPECT_STREQ(end.what(), "Assert failure from expression tempMapSpr in gridsmith on line 962.");
+    // The program would end here; the test takes down what the main
+    // screen left.
+    for (MapView* view : {gGridsmith.mainView, gGridsmith.overview})
+      if (view) view->Destroy(2);
+    if (gGridsmith.dialog) gGridsmith.dialog->Destroy(2);
+    gGridsmith.mainView = gGridsmith.overview = nullptr;
+    gGridsmith.dialog = nullptr;
   }
   EXPECT_EQ(FullScreenDialogs(), 1);  // "Main" only: no sprite dialog opened
   int animations = 0;
