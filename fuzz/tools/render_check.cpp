@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
+#include "map34/reset.h"
 #include "tests/tools/render_support.h"
 #include "tools/render/render.h"
 
@@ -16,9 +17,13 @@ namespace {
 
 struct Tree {
   std::string root;
+  std::string start;  // the directory the fuzzer started in
   RenderOptions check;
   FILE* sink = nullptr;
   Tree() {
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) std::abort();
+    start = cwd;
     char tmpl[] = "/tmp/gs-fuzz-render-XXXXXX";
     if (!::mkdtemp(tmpl) || !MakeRenderTree(tmpl)) std::abort();
     root = tmpl;
@@ -45,9 +50,16 @@ std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tree& t = TheTree();
+  // Every input starts from a fresh process's state (the picture and
+  // action set caches would otherwise grow with every name tried), and
+  // ends back in the starting directory, which loading a building changes
+  // and where the fuzzer keeps its corpus.
+  ResetMap34Layer();
+  if (!SetUpRender(t.check, nullptr, t.sink)) std::abort();
   std::vector<uint8_t> bytes(data, data + size);
   int status = RenderMapBytes(t.check, "fuzz.mpp", bytes, "", t.sink, t.sink);
   if (status != RENDER_OK && status != RENDER_PROBLEMS && status != RENDER_FAILED) __builtin_trap();
+  if (::chdir(t.start.c_str()) != 0) std::abort();
   return 0;
 }
 
