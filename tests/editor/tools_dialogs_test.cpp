@@ -162,6 +162,37 @@ TEST_F(ToolsTest, ArmedToolsHoldOffTheOtherKindsCommands) {
   EXPECT_EQ(DoSpriteCommand(nullptr, 1020), 0);
 }
 
+// Removing a building clears its cells, so that picking and drawing no
+// longer take them for a raised building's; the others keep theirs.
+TEST_F(ToolsTest, RemovingABuildingClearsItsCells) {
+  ASSERT_GT(CreateMapGrid(70, 70), 0u);
+  Building* kept = CreateBuilding(nullptr, "COTTAGE0", 10, 10);
+  Building* gone = CreateBuilding(nullptr, "COTTAGE0", 20, 10);
+  ASSERT_TRUE(kept && gone);
+  for (Building* b : {kept, gone}) {
+    b->flags = BUILDING_RAISED;
+    StampBuilding(b, 1);
+  }
+  auto cellsOf = [](const Building* b) {
+    std::vector<std::pair<int, int>> cells;
+    for (const FootprintCell& c : b->picture->footprint) {
+      int x = 0, y = 0;
+      FootprintCellAt(b->mapX, b->mapY, c, &x, &y);
+      cells.push_back({x, y});
+    }
+    return cells;
+  };
+  auto gonesCells = cellsOf(gone);
+  RemoveBuildingAtCell(gonesCells.back().first, gonesCells.back().second);
+  ASSERT_EQ(FirstBuilding(), kept);
+  EXPECT_EQ(kept->next, nullptr);
+  for (auto [x, y] : gonesCells)
+    EXPECT_EQ(GetCell(x, y) & (MAP34_BUILDING_HEIGHT_MASK | MAP34_RAISED), 0u) << x << "," << y;
+  for (auto [x, y] : cellsOf(kept)) EXPECT_NE(GetCell(x, y) & MAP34_RAISED, 0u) << x << "," << y;
+  RemoveBuildingAtCell(30, 30);  // nothing there
+  EXPECT_EQ(FirstBuilding(), kept);
+}
+
 // ---- "GetPageNo" ----------------------------------------------------------------------
 
 TEST_F(ToolsTest, ActionSetNumberIsTypedOrPicked) {
