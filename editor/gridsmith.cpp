@@ -41,6 +41,10 @@ constexpr const char* MODULE = "gridsmith";
 constexpr uint32_t WHITE = 0x7FFF;
 constexpr uint32_t RED = 0x7C00;
 constexpr uint32_t MAIN_TIMER_PERIOD = 10;
+// With no sprite on the map there is nothing to animate: the timer then
+// comes ten times a second only, so that an idle editor lets the machine
+// rest. The first sprite made brings the 10 ms pace back at the next tick.
+constexpr uint32_t MAIN_TIMER_RESTING = 100;
 
 // Editor strings of the main screen.
 constexpr int MSG_TILESET_REFUSED = 30003;
@@ -83,6 +87,13 @@ WindowRect SlotRect(int slot) {
 bool Inside(const Window* w, int32_t x, int32_t y) { return w && PointInRect(w->Rect(), x, y); }
 
 bool CtrlHeld() { return gEventQueue && (gEventQueue->modifiers & MOD_CTRL); }
+
+bool SceneHasDirtyRows() {
+  if (gScene.changed) return true;
+  for (const DirtyInterval* d : gScene.dirty)
+    if (d) return true;
+  return false;
+}
 
 bool HeightPage() { return gGridsmith.page == MAIN_PAGE_HEIGHTS; }
 
@@ -837,7 +848,9 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
   return 1;
 }
 
-MsgArg MainDialogHandler(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
+namespace {
+
+MsgArg HandleMain(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
   switch (message) {
     case MSG_INIT:
       return Init(d);
@@ -853,7 +866,9 @@ MsgArg MainDialogHandler(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
     case MSG_TIMER:
       if (GetActiveWindow() == d) {
         AnimateSprites(static_cast<int>(a));
-        ComposeDirtyIntervals();
+        // Taking the screen tells the display that drawing follows, and it
+        // then looks for changed rows; an idle map has none to bring.
+        if (SceneHasDirtyRows()) ComposeDirtyIntervals();
       }
       return 1;
     case MSG_KEYDOWN:
@@ -893,4 +908,16 @@ MsgArg MainDialogHandler(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
     default:
       return 0;
   }
+}
+
+void PaceTimer() {
+  if (gGridsmith.timer) gGridsmith.timer->period = gSprite.first ? MAIN_TIMER_PERIOD : MAIN_TIMER_RESTING;
+}
+
+}  // namespace
+
+MsgArg MainDialogHandler(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
+  MsgArg result = HandleMain(d, message, a, b);
+  PaceTimer();
+  return result;
 }
