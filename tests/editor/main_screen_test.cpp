@@ -1,0 +1,235 @@
+// The main screen as a modder uses it, through the real program on the
+// headless backend: saving through the file selector, loading through the
+// map chooser, and what a failed save leaves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "map34/mapfile.h"
+#include "program_run.h"
+
+namespace {
+
+// Opens the File menu and chooses the item with that letter. The pointer
+// goes out of the way first: a dialog gives the focus to the control under
+// it, and what is typed next belongs in the dialog's name field.
+std::string FileMenu(char item) {
+  return std::string("after 50 move 630 470\n"
+                     "after 100 syskey down lalt\n"
+                     "after 20 syskey down f\n"
+                     "after 20 syskey up f\n"
+                     "after 20 syskey up lalt\n"
+                     "after 200 press ") +
+         item + "\n";
+}
+
+std::string Comment(const std::vector<uint8_t>& file) {
+  if (file.size() < MAP_COMMENT_BYTES) return "";
+  std::string c(file.end() - MAP_COMMENT_BYTES, file.end());
+  return c.substr(0, c.find('\0'));
+}
+
+TEST(MainScreenTest, SaveAsAsksForANameSaveReusesItAndAFailedSaveSaysSo) {
+  EditorTree tree;
+  // A link where the map should go: saving never writes through a link.
+  ASSERT_EQ(::symlink("/nonexistent/elsewhere.mpp", tree.path("mpp/broken.mpp").c_str()), 0);
+  EditorRun run = RunEditor(tree, StartScript() +
+                                      // Save as: the selector starts in mpp.
+                                      FileMenu('a') +
+                                      "after 300 type first\n"
+                                      "after 50 press enter\n"
+                                      "after 300 type one\n"  // the comment question
+                                      "after 50 press enter\n"
+                                      "after 500 screenshot saved.tga\n"
+                                      // Save: the same file again, no name asked.
+                                      + FileMenu('s') +
+                                      "after 300 type two\n"
+                                      "after 50 press enter\n"
+                                      "after 500 screenshot resaved.tga\n"
+                                      // Save as a name that cannot be written.
+                                      + FileMenu('a') +
+                                      "after 300 type broken\n"
+                                      "after 50 press enter\n"
+                                      "after 500 screenshot failed.tga\n"
+                                      "after 50 press enter\n"
+                                      "after 500 screenshot after.tga\n");
+  EXPECT_EQ(run.status, 1) << run.output;
+  std::vector<uint8_t> saved = ReadBytes(tree.path("mpp/first.mpp"));
+  MapFileHeader header;
+  ASSERT_TRUE(ParseMapHeader(saved.data(), saved.size(), &header)) << run.output;
+  EXPECT_EQ(header.columns, 71);
+  EXPECT_STREQ(header.names[0], "ARIDIM");
+  EXPECT_EQ(Comment(saved), "two");
+
+  // The failed save changed nothing on disk and showed a box over the map.
+  struct stat st;
+  ASSERT_EQ(::lstat(tree.path("mpp/broken.mpp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(tree.dir().list("mpp").size(), 2u);
+  for (const std::string& name : tree.dir().list("mpp"))
+    EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+  Shot resaved = ReadShot(tree.path("resaved.tga")), failed = ReadShot(tree.path("failed.tga")),
+       after = ReadShot(tree.path("after.tga"));
+  ASSERT_FALSE(resaved.empty() || failed.empty() || after.empty());
+  EXPECT_GT(failed.Differences(resaved, 100, 150, 440, 150), 5000);
+  EXPECT_LT(after.Differences(resaved, 100, 150, 440, 150), 200);
+}
+
+TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
+  EditorTree tree;
+  EditorRun first = RunEditor(tree, StartScript() + FileMenu('a') +
+                                        "after 300 type mine\n"
+                                        "after 50 press enter\n"
+                                        "after 300 type my map\n"
+                                        "after 50 press enter\n"
+                                        "after 500 quit\n");
+  ASSERT_EQ(first.status, 1) << first.output;
+  std::vector<uint8_t> mine = ReadBytes(tree.path("mpp/mine.mpp"));
+  ASSERT_GT(mine.size(), MAP_HEADER_SIZE);
+  // Load it (the chooser lists the maps by comment; "my map" is the only
+  // one in a tree without the demo maps), then save it under a new name.
+  std::string choose = tree.demo() ? "after 50 type my\n" : "";
+  EditorRun second = RunEditor(tree, StartScript() + FileMenu('l') + "after 400 click 200 76\n" +
+                                         choose + "after 100 click 360 372\n" +
+                                         "after 800 screenshot loaded.tga\n" + FileMenu('a') +
+                                         "after 300 type copy\n"
+                                         "after 50 press enter\n"
+                                         "after 300 press enter\n"
+                                         "after 500 quit\n");
+  ASSERT_EQ(second.status, 1) << second.output;
+  std::vector<uint8_t> copy = ReadBytes(tree.path("mpp/copy.mpp"));
+  ASSERT_EQ(copy.size(), mine.size());
+  EXPECT_TRUE(std::equal(mine.begin(), mine.end(), copy.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+// The screen point at the middle of flat cell (X, Y) of the main view at
+// full size, scrolled to the top-left (the view is at (2, 22), columns 32
+// pixels apart, odd columns half a row higher).
+std::string At(int x, int y) {
+  return std::to_string(2 + 32 * x) + " " + std::to_string(38 + 32 * y - 16 * (x & 1));
+}
+
+std::string Menu(char title, char item) {
+  std::string t(1, title);
+  return "after 50 move 630 470\nafter 100 syskey down lalt\nafter 20 syskey down " + t + "\nafter 20 syskey up " + t +
+         "\nafter 20 syskey up lalt\nafter 200 press " + std::string(1, item) + "\n";
+}
+
+int Slot(int w) { return w & 15; }
+int Height(int w) { return (w >> 4) & 7; }
+int Tile(int w) { return (w >> 7) & 0x1FF; }
+
+// The kind of a tileset file in the tree.
+int TilesetKind(const EditorTree& tree, const std::string& name) {
+  std::vector<uint8_t> b = ReadBytes(tree.path("til/" + name));
+  return b.size() >= 37 ? b[33] | (b[34] << 8) : -1;
+}
+
+TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
+  EditorTree tree;
+  const int kind0 = TilesetKind(tree, "ARIDIM.TIL");
+  const int firstListTile = kind0 == 2 ? 30 : 45;
+  std::string script =
+      StartScript() +
+      // Slot 1 (WTRARID) painted on one cell, then dragged along a row.
+      "after 200 click 470 224\n"
+      "after 50 click " + At(3, 5) + "\n"
+      "after 50 down " + At(3, 6) + "\n"
+      "after 20 move " + At(4, 6) + "\n"
+      "after 20 move " + At(5, 6) + "\n"
+      "after 20 move " + At(6, 6) + "\n"
+      "after 20 up " + At(6, 6) + "\n"
+      // Exact tile: a right click on slot 0 fills the tile list and turns
+      // exact tiles on; the list's second tile is chosen, painted, then
+      // turned to its variant.
+      "after 50 click 470 199 right\n"
+      "after 200 screenshot exact.tga\n"
+      "after 50 click 500 430\n"
+      "after 50 click " + At(9, 3) + "\n"
+      "after 50 click " + At(9, 5) + "\n"
+      "after 50 click " + At(9, 5) + " right\n"
+      // Back to plain painting on slot 0, then heights: one cell raised,
+      // a drag raising a row, lowering at level 0 doing nothing.
+      "after 50 click 470 199\n"
+      "after 50 click 580 175\n"
+      "after 50 click " + At(10, 9) + "\n"
+      "after 50 down " + At(3, 11) + "\n"
+      "after 20 move " + At(4, 11) + "\n"
+      "after 20 move " + At(5, 11) + "\n"
+      "after 20 up " + At(5, 11) + "\n"
+      "after 50 click " + At(8, 12) + " right\n"
+      "after 50 click 475 175\n"
+      // Region: the diamond of (3, 5), (4, 4), (4, 5), (5, 5), chosen by
+      // dragging from its west to its east corner, copied with (3, 5) on
+      // (3, 9), then again by a Ctrl+click with (3, 5) on (7, 9).
+      + Menu('r', 'c') +
+      "after 100 down " + At(3, 5) + "\n"
+      "after 20 move " + At(4, 5) + "\n"
+      "after 20 move " + At(5, 5) + "\n"
+      "after 20 up " + At(5, 5) + "\n"
+      + Menu('r', 'o') +
+      "after 100 click " + At(3, 9) + "\n"
+      "after 100 click " + At(7, 9) + "\n"
+      + Menu('r', 'f') + Menu('f', 'a') +
+      "after 300 type painted\n"
+      "after 50 press enter\n"
+      "after 300 type paint test\n"
+      "after 50 press enter\n"
+      "after 500 quit\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  std::vector<uint8_t> map = ReadBytes(tree.path("mpp/painted.mpp"));
+  ASSERT_GT(map.size(), MAP_HEADER_SIZE) << run.output;
+
+  // Tile painting: the clicked cell and every cell of the drag, nothing else.
+  EXPECT_EQ(Slot(SavedTerrain(map, 3, 5)), 1);
+  for (int x = 3; x <= 6; ++x) EXPECT_EQ(Slot(SavedTerrain(map, x, 6)), 1) << x;
+  EXPECT_EQ(Slot(SavedTerrain(map, 7, 6)), 0);
+  EXPECT_EQ(Slot(SavedTerrain(map, 3, 4)), 0);
+  // Exact tile and its variant.
+  EXPECT_EQ(SavedTerrain(map, 9, 3) & 0xFF8F, (firstListTile + 1) << 7);
+  EXPECT_EQ(SavedTerrain(map, 9, 5) & 0xFF8F, (firstListTile + 1 + 128) << 7);
+  // Heights: the clicked cell at level 1, and the drag gave the cells it
+  // passed the first one's new height, once each (never a second step; a
+  // raised cell moves up from under the pointer, so the cell below it can
+  // be passed too); their neighbours stay at 0 (one level apart is
+  // allowed), and the lowering at level 0 changed nothing.
+  EXPECT_EQ(Height(SavedTerrain(map, 10, 9)), 1);
+  EXPECT_EQ(Height(SavedTerrain(map, 3, 11)), 1);
+  EXPECT_EQ(Height(SavedTerrain(map, 4, 11)), 1);
+  int raised = 0;
+  for (int y = 10; y <= 13; ++y)
+    for (int x = 2; x <= 8; ++x) {
+      int h = Height(SavedTerrain(map, x, y));
+      EXPECT_LE(h, 1) << x << "," << y;
+      raised += h;
+    }
+  EXPECT_GE(raised, 3) << [&] {
+    std::string rows;
+    for (int y = 8; y <= 13; ++y, rows += "\n")
+      for (int x = 0; x <= 12; ++x) rows += std::to_string(Height(SavedTerrain(map, x, y)));
+    return rows;
+  }();
+  EXPECT_EQ(Height(SavedTerrain(map, 8, 12)), 0);
+  // The region's four cells, twice.
+  for (int dx : {0, 4}) {
+    EXPECT_EQ(Slot(SavedTerrain(map, 3 + dx, 9)), 1) << dx;
+    EXPECT_EQ(SavedTerrain(map, 3 + dx, 9), SavedTerrain(map, 3, 5)) << dx;
+    EXPECT_EQ(SavedTerrain(map, 4 + dx, 8), SavedTerrain(map, 4, 4)) << dx;
+    EXPECT_EQ(SavedTerrain(map, 5 + dx, 9), SavedTerrain(map, 5, 5)) << dx;
+  }
+
+  // The exact-tile slot button is framed red.
+  Shot exact = ReadShot(tree.path("exact.tga"));
+  ASSERT_FALSE(exact.empty());
+  EXPECT_EQ(exact.at(470, 190 - 1), ShotColour(0x7C00));
+}
+
+}  // namespace
