@@ -198,7 +198,7 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   ASSERT_NE(w, 0u) << editor.Output();
   Xdotool("windowfocus --sync " + std::to_string(w));
   // The start-up notice, then a click on slot button 3 (framed white).
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(700ms);
   Xdotool("key --window " + std::to_string(w) + " Return");
   std::this_thread::sleep_for(300ms);
   Xdotool("mousemove --window " + std::to_string(w) + " 440 270 click 1");
@@ -222,7 +222,7 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   // back: the editor rebuilds its whole screen.
   XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(x_, False);
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(1000ms);  // the editor must have seen it go
   // A click while away changes what the screen should show (slot 5 is
   // pressed), but nothing may be drawn until the focus is back.
   Xdotool("mousemove --window " + std::to_string(w) + " 440 320 click 1");
