@@ -97,9 +97,23 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    // Xvfb picks a free display number and writes it to the pipe.
+    // Xvfb picks a free display number and writes it to the pipe. Two
+    // servers starting at the same moment can pick the same number, and the
+    // loser goes away: then it is started again.
+    for (int attempt = 0; attempt < 5 && !x_; ++attempt) {
+      StartXvfb();
+      for (int i = 0; i < 100 && !x_ && !display_.empty(); ++i) {
+        x_ = XOpenDisplay(display_.c_str());
+        if (!x_) std::this_thread::sleep_for(20ms);
+      }
+      if (!x_) StopXvfb();
+    }
+    ASSERT_NE(x_, nullptr) << "cannot start Xvfb";
+  }
+  void StartXvfb() {
+    display_.clear();
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    if (::pipe(fds) != 0) return;
     xvfb_.pid = fork();
     if (xvfb_.pid == 0) {
       ::close(fds[0]);
@@ -115,21 +129,18 @@ class DesktopTest : public ::testing::Test {
     char buf[32] = {};
     ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
     ::close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    display_ = std::string(":") + std::to_string(std::atoi(buf));
-    for (int i = 0; i < 100 && !x_; ++i) {
-      x_ = XOpenDisplay(display_.c_str());
-      if (!x_) std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(x_, nullptr) << "cannot open the display " << display_;
+    if (n > 0) display_ = std::string(":") + std::to_string(std::atoi(buf));
   }
-  void TearDown() override {
-    if (x_) XCloseDisplay(x_);
+  void StopXvfb() {
     // Ended politely, so that it takes its lock and socket files along.
     if (xvfb_.pid > 0) {
       ::kill(xvfb_.pid, SIGTERM);
       if (!xvfb_.Wait(5s)) xvfb_.Kill();
     }
+  }
+  void TearDown() override {
+    if (x_) XCloseDisplay(x_);
+    StopXvfb();
   }
 
   std::vector<std::string> Env() const {

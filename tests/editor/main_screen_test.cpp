@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <string>
 
 #include "map34/mapfile.h"
@@ -36,6 +39,7 @@ TEST(MainScreenTest, SaveAsAsksForANameSaveReusesItAndAFailedSaveSaysSo) {
   EditorTree tree;
   // A link where the map should go: saving never writes through a link.
   ASSERT_EQ(::symlink("/nonexistent/elsewhere.mpp", tree.path("mpp/broken.mpp").c_str()), 0);
+  const size_t mapsBefore = tree.dir().list("mpp").size();
   EditorRun run = RunEditor(tree, StartScript() +
                                       // Save as: the selector starts in mpp.
                                       FileMenu('a') +
@@ -68,7 +72,7 @@ TEST(MainScreenTest, SaveAsAsksForANameSaveReusesItAndAFailedSaveSaysSo) {
   struct stat st;
   ASSERT_EQ(::lstat(tree.path("mpp/broken.mpp").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(tree.dir().list("mpp").size(), 2u);
+  EXPECT_EQ(tree.dir().list("mpp").size(), mapsBefore + 1);
   for (const std::string& name : tree.dir().list("mpp"))
     EXPECT_EQ(name.find(".new"), std::string::npos) << name;
   Shot resaved = ReadShot(tree.path("resaved.tga")), failed = ReadShot(tree.path("failed.tga")),
@@ -76,6 +80,28 @@ TEST(MainScreenTest, SaveAsAsksForANameSaveReusesItAndAFailedSaveSaysSo) {
   ASSERT_FALSE(resaved.empty() || failed.empty() || after.empty());
   EXPECT_GT(failed.Differences(resaved, 100, 150, 440, 150), 5000);
   EXPECT_LT(after.Differences(resaved, 100, 150, 440, 150), 200);
+}
+
+// Where the chooser lists the map with that comment: it shows the maps of
+// mpp with a 140 x 140 preview, sorted by comment without regard to case.
+int ChooserRow(const EditorTree& tree, const std::string& comment) {
+  std::vector<std::string> comments;
+  for (const std::string& name : tree.dir().list("mpp")) {
+    std::vector<uint8_t> b = ReadBytes(tree.path("mpp/" + name));
+    if (b.size() < MAP_TRAILER_SIZE) continue;
+    const uint8_t* t = b.data() + b.size() - MAP_TRAILER_SIZE;
+    uint32_t w = t[0] | (t[1] << 8) | (t[2] << 16) | (static_cast<uint32_t>(t[3]) << 24);
+    uint32_t h = t[4] | (t[5] << 8) | (t[6] << 16) | (static_cast<uint32_t>(t[7]) << 24);
+    if (w * 2 != MAP_CHOOSER_PREVIEW || h * 2 != MAP_CHOOSER_PREVIEW) continue;
+    std::string c(reinterpret_cast<const char*>(t + 8), MAP_COMMENT_BYTES);
+    comments.push_back(c.substr(0, c.find('\0')));
+  }
+  std::stable_sort(comments.begin(), comments.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  for (size_t i = 0; i < comments.size(); ++i)
+    if (comments[i] == comment) return static_cast<int>(i);
+  return -1;
 }
 
 TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
@@ -89,9 +115,10 @@ TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
   ASSERT_EQ(first.status, 1) << first.output;
   std::vector<uint8_t> mine = ReadBytes(tree.path("mpp/mine.mpp"));
   ASSERT_GT(mine.size(), MAP_HEADER_SIZE);
-  // Load it (the chooser lists the maps by comment; "my map" is the only
-  // one in a tree without the demo maps), then save it under a new name.
-  std::string choose = tree.demo() ? "after 50 type my\n" : "";
+  // Load it (the chooser lists the maps by comment: the first row is
+  // clicked, then Down moves to "my map"), then save it under a new name.
+  std::string choose;
+  for (int i = ChooserRow(tree, "my map"); i > 0; --i) choose += "after 30 press down\n";
   EditorRun second = RunEditor(tree, StartScript() + FileMenu('l') + "after 400 click 200 76\n" +
                                          choose + "after 100 click 360 372\n" +
                                          "after 800 screenshot loaded.tga\n" + FileMenu('a') +
