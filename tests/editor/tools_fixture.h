@@ -137,6 +137,25 @@ inline void WriteTree(const ScratchDir& tree) {
   tree.dir("mpp");
 }
 
+// The demo data tree the build draws beside the programs, copied without
+// the programs and the demo maps (mpp stays empty for the test's saves).
+inline void CopyDemoTree(const ScratchDir& tree) {
+  namespace fs = std::filesystem;
+  const fs::path bin = fs::path(GS_BINARY_DIR) / "bin";
+  if (!fs::exists(bin / "SET.MUK") || !fs::is_directory(bin / "bdg"))
+    throw std::runtime_error("no demo data tree in " + bin.string());
+  for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
+    const std::string name = e.path().filename().string();
+    const fs::path to = fs::path(tree.root()) / name;
+    if (e.is_directory()) {
+      if (name != "mpp") fs::copy(e.path(), to, fs::copy_options::recursive);
+    } else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
+      fs::copy_file(e.path(), to);
+    }
+  }
+  tree.dir("mpp");
+}
+
 // Every layer back to a fresh process.
 inline void ResetEverything() {
   static bool started = false;
@@ -233,7 +252,7 @@ class ToolsTest : public ::testing::Test {
   void SetUp() override {
     ResetEverything();
     tree_ = std::make_unique<ScratchDir>();
-    WriteTree(*tree_);
+    MakeTree(*tree_);
     if (!CreateMainWindow(tree_->root().c_str(), MAIN_WINDOW_CAPTION, 640, 480))
       throw std::runtime_error("no main window");
     // The tree is where the program lives: the primary data directory.
@@ -258,10 +277,18 @@ class ToolsTest : public ::testing::Test {
     tree_.reset();
   }
 
-  // Explosion sounds requested so far.
-  static int BoomCount() {
+  // The data the editor starts on: the tests' own small tree.
+  virtual void MakeTree(const ScratchDir& tree) { WriteTree(tree); }
+
+  // Explosion sounds requested so far: sounds that played the samples of
+  // the tree's s/booom__1.wav.
+  int BoomCount() const {
+    std::ifstream in(tree_->path("s/booom__1.wav"), std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> boom;
+    if (!ParseWav(file.data(), file.size(), &boom)) return -1;
     int n = 0;
-    for (const HeadlessSound& s : HeadlessSoundLog()) n += s.samples == BoomSamples();
+    for (const HeadlessSound& s : HeadlessSoundLog()) n += s.samples == boom;
     return n;
   }
   std::unique_ptr<ScratchDir> tree_;

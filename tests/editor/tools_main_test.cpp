@@ -321,3 +321,39 @@ TEST_F(ToolsMainTest, SpriteToolsOnAnimationsOfNoMapSprite) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the demo data: a house placed, marked as burning and destroyable, and
+// destroyed; a flag placed beside it; the map saved.
+class DemoToolsTest : public ToolsMainTest {
+ protected:
+  void MakeTree(const ScratchDir& tree) override { CopyDemoTree(tree); }
+};
+
+TEST_F(DemoToolsTest, HouseDestroyedAndAFlagPlaced) {
+  const Point ok = ControlCentre("MarkBuild", 1005);
+  Script s;
+  ChooseFile(Menu(s, "b", "p"), "house__0");
+  s.Click(CellPoint(4, 5)).Click(ClassRow(6)).Click(DestroyableRow(3)).Click(ok);
+  Menu(s, "b", "d").Click(CellPoint(4, 5)).Wait(400);
+  Menu(s, "s", "p").Retype(ControlCentre("GetPageNo", 200), "1001").Press("enter");
+  s.Click(CellPoint(9, 8)).Click(ListRow("EditSprite", 7000, 1)).Click(ControlCentre("EditSprite", 1005));
+  if (std::getenv("TOOLS_SHOTS")) s.Wait(500).Line("screenshot /tmp/tools_demo.png");
+  SaveAs(s, "demo");
+  Run(s);
+
+  EXPECT_EQ(BoomCount(), 1);
+  EXPECT_TRUE(Notices().empty());
+  SavedMap map = Read("demo");
+  ASSERT_TRUE(map.read);
+  ASSERT_EQ(map.buildings.size(), 1u);
+  EXPECT_EQ(map.buildings[0].name, "HOUSE__1");
+  EXPECT_EQ(map.buildings[0].cellClass, 0u);  // the class when destroyed
+  ASSERT_EQ(map.sprites.size(), 1u);
+  EXPECT_EQ(map.sprites[0].set, 1001u);
+  EXPECT_EQ(map.sprites[0].start, 0);
+  EXPECT_EQ(map.sprites[0].x, 9);
+}
+
+}  // namespace
