@@ -42,10 +42,10 @@ void EndToolStep(bool changed) {
 
 enum : int32_t {
   MARKS_NAME = 1,
-  MARKS_CLASS = 2000,          // 2000 + cellClass
-  MARKS_DESTROYED = 2700,      // 2700 + destroyedClass
-  MARKS_FLAGS = 2010,          // 2010 + bit
-  MARKS_DESTROYABLE = 2020,    // 2020 + destroyable
+  MARKS_CLASS = 2000,        // 2000 + cellClass
+  MARKS_DESTROYED = 2700,    // 2700 + destroyedClass
+  MARKS_FLAGS = 2010,        // 2010 + bit
+  MARKS_DESTROYABLE = 2020,  // 2020 + destroyable
   MARKS_ACTIONS = 7000,
   MARKS_ACTION_SET = 7012,
   MARKS_EXTRA = 7013,
@@ -98,7 +98,8 @@ MsgArg MarksProc(Dialog* d, uint32_t message, MsgArg a, MsgArg) {
   switch (message) {
     case MSG_INIT:
       SelectRadioMember(d, MARKS_CLASS, MARKS_CLASS + 9, MARKS_CLASS, b->cellClass);
-      SelectRadioMember(d, MARKS_DESTROYED, MARKS_DESTROYED + 9, MARKS_DESTROYED, b->destroyedClass);
+      SelectRadioMember(d, MARKS_DESTROYED, MARKS_DESTROYED + 9, MARKS_DESTROYED,
+                        b->destroyedClass);
       SelectRadioMember(d, MARKS_DESTROYABLE, MARKS_DESTROYABLE + 9, MARKS_DESTROYABLE,
                         b->destroyable);
       SetCheckBits(d, MARKS_FLAGS, b->flags);
@@ -115,19 +116,21 @@ MsgArg MarksProc(Dialog* d, uint32_t message, MsgArg a, MsgArg) {
         return 1;
       }
       if (a == MARKS_ACTION_SET) {
-        s->actionSet = static_cast<uint32_t>(ReadNumberField(d, MARKS_ACTION_SET, kMarksNumberChars));
+        s->actionSet =
+            static_cast<uint32_t>(ReadNumberField(d, MARKS_ACTION_SET, kMarksNumberChars));
         s->action = 0;
         FillMarksActions(d, s);
         return 0;
       }
       if (a == MARKS_OK) {
         // A group with nothing chosen keeps its value.
-        b->cellClass = static_cast<uint32_t>(
-            RadioValue(d, MARKS_CLASS, MARKS_CLASS + 9, MARKS_CLASS, static_cast<int32_t>(b->cellClass)));
-        b->destroyedClass = static_cast<uint32_t>(RadioValue(
-            d, MARKS_DESTROYED, MARKS_DESTROYED + 9, MARKS_DESTROYED, static_cast<int32_t>(b->destroyedClass)));
-        b->destroyable = static_cast<uint32_t>(RadioValue(d, MARKS_DESTROYABLE, MARKS_DESTROYABLE + 9,
-                                                          MARKS_DESTROYABLE,
+        b->cellClass = static_cast<uint32_t>(RadioValue(
+            d, MARKS_CLASS, MARKS_CLASS + 9, MARKS_CLASS, static_cast<int32_t>(b->cellClass)));
+        b->destroyedClass = static_cast<uint32_t>(
+            RadioValue(d, MARKS_DESTROYED, MARKS_DESTROYED + 9, MARKS_DESTROYED,
+                       static_cast<int32_t>(b->destroyedClass)));
+        b->destroyable = static_cast<uint32_t>(RadioValue(d, MARKS_DESTROYABLE,
+                                                          MARKS_DESTROYABLE + 9, MARKS_DESTROYABLE,
                                                           static_cast<int32_t>(b->destroyable)));
         b->flags = GetCheckBits(d, MARKS_FLAGS);
         b->destroyActionSet =

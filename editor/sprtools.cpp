@@ -153,7 +153,8 @@ MsgArg SpriteProc(Dialog* d, uint32_t message, MsgArg a, MsgArg) {
       next.cellClass = RadioValue(d, SPRITE_CLASS - 1, SPRITE_CLASS + 9, SPRITE_CLASS, v.cellClass);
       next.gameValue1 =
           RadioValue(d, SPRITE_VALUE1 - 1, SPRITE_VALUE1 + 9, SPRITE_VALUE1, v.gameValue1);
-      next.gameValue2 = RadioValue(d, SPRITE_VALUE2, SPRITE_VALUE2 + 9, SPRITE_VALUE2, v.gameValue2);
+      next.gameValue2 =
+          RadioValue(d, SPRITE_VALUE2, SPRITE_VALUE2 + 9, SPRITE_VALUE2, v.gameValue2);
       next.gameByte1 = GetCheckBits(d, SPRITE_BYTE1);
       next.startAction = SelectedRowNumber(d, SPRITE_START_LIST, v.startAction);
       next.playAction = SelectedRowNumber(d, SPRITE_START_LIST + 1, v.playAction);
@@ -162,8 +163,10 @@ MsgArg SpriteProc(Dialog* d, uint32_t message, MsgArg a, MsgArg) {
         ShowMessageBox(d, MB_DONE, kNoStartText);
         return 1;
       }
-      next.offX = static_cast<uint8_t>(ClampOffset(ReadNumberField(d, SPRITE_OFFSET_X, kSpriteNumberChars)));
-      next.offY = static_cast<uint8_t>(ClampOffset(ReadNumberField(d, SPRITE_OFFSET_X + 1, kSpriteNumberChars)));
+      next.offX = static_cast<uint8_t>(
+          ClampOffset(ReadNumberField(d, SPRITE_OFFSET_X, kSpriteNumberChars)));
+      next.offY = static_cast<uint8_t>(
+          ClampOffset(ReadNumberField(d, SPRITE_OFFSET_X + 1, kSpriteNumberChars)));
       next.gameByte2 = ClampByte(ReadNumberField(d, SPRITE_OFFSET_X + 2, kSpriteNumberChars));
       next.gameByte3 = ClampByte(ReadNumberField(d, SPRITE_OFFSET_X + 3, kSpriteNumberChars));
       v = next;
@@ -190,7 +193,8 @@ int EditSpriteTemplate() {
   int32_t result = 0;
   {
     AddedControls added(d);
-    for (const CheckRows& rows : {kSpriteClassRows, kSpriteValue1Rows, kSpriteByteRows, kSpriteValue2Rows})
+    for (const CheckRows& rows :
+         {kSpriteClassRows, kSpriteValue1Rows, kSpriteByteRows, kSpriteValue2Rows})
       added.AddRows(rows);
     result = DoModal(d, SpriteProc);
   }

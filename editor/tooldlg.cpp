@@ -25,8 +25,7 @@ void AddedControls::Add(Window* control) {
   controls.push_back(control);
 }
 
-void AddedControls::AddLabel(int32_t id, int32_t x, int32_t y, int32_t width,
-                             const char* text) {
+void AddedControls::AddLabel(int32_t id, int32_t x, int32_t y, int32_t width, const char* text) {
   // The rightmost column's labels would reach past the screen's edge.
   if (x + width > kScreenWidth) width = kScreenWidth - x;
   Add(new (std::nothrow) StaticControl(dialog, id, x, y, width, kOneCell, SS_LEFT,

@@ -20,7 +20,7 @@
 #include "toolkit/window.h"  // MsgArg
 
 class Dialog;
-struct Building;  // map34/map34bdg.h
+struct Building;   // map34/map34bdg.h
 struct MapSprite;  // map34/map34.h
 
 // ---- tool values ---------------------------------------------------------------

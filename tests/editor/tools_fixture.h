@@ -60,9 +60,9 @@ struct FatalEnded : std::runtime_error {
 };
 
 // Action sets of the tree: map sprites of two kinds and the explosion.
-constexpr int kFlagSet = 1001;     // actions 0, 1, 2
-constexpr int kBannerSet = 1002;   // actions 0, 5
-constexpr int kExplosionSet = 993; // action 0
+constexpr int kFlagSet = 1001;      // actions 0, 1, 2
+constexpr int kBannerSet = 1002;    // actions 0, 5
+constexpr int kExplosionSet = 993;  // action 0
 // The samples of the explosion sound, told apart from the click sounds.
 inline std::vector<uint8_t> BoomSamples() { return std::vector<uint8_t>(64, 0xB0); }
 
@@ -93,10 +93,11 @@ inline std::vector<uint8_t> BuildingFile(const std::vector<FootprintCell>& cells
 inline void WriteTree(const ScratchDir& tree) {
   namespace fs = std::filesystem;
   const fs::path bin = fs::path(GS_BINARY_DIR) / "bin";
-  for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT", "win.res", "GRIDSMITH.RES",
-                           "map34.res"}) {
+  for (const char* name :
+       {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT", "win.res", "GRIDSMITH.RES", "map34.res"}) {
     std::error_code ec;
-    fs::copy_file(bin / name, fs::path(tree.root()) / name, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(bin / name, fs::path(tree.root()) / name, fs::copy_options::overwrite_existing,
+                  ec);
     if (ec) throw std::runtime_error(std::string("missing built file ") + name);
   }
   // Scroll bar looks: five blocks of four 16 x 16 looks, plain grey.
@@ -165,9 +166,7 @@ inline void ResetEverything() {
   }
   HeadlessReset();
   ResetEditorLayer();
-  SetFatalEndAction([](const FatalEnd& end) {
-    throw FatalEnded(end.text ? end.text : "<quiet>");
-  });
+  SetFatalEndAction([](const FatalEnd& end) { throw FatalEnded(end.text ? end.text : "<quiet>"); });
 }
 
 // Screen points of controls. The rows the tools add: (x, yBase + 20 * row),
@@ -201,7 +200,9 @@ inline Point ListRow(const char* dialogName, int id, int row) {
 // test (it ends through the fatal path, which throws).
 class Script {
  public:
-  Script& Click(Point p) { return Line("click " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+  Script& Click(Point p) {
+    return Line("click " + std::to_string(p.x) + " " + std::to_string(p.y));
+  }
   Script& Type(const std::string& text) { return Line("type " + text); }
   // Clicks into an edit field, empties it and types.
   Script& Retype(Point field, const std::string& text) {
@@ -284,7 +285,8 @@ class ToolsTest : public ::testing::Test {
   // the tree's s/booom__1.wav.
   int BoomCount() const {
     std::ifstream in(tree_->path("s/booom__1.wav"), std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     std::vector<uint8_t> boom;
     if (!ParseWav(file.data(), file.size(), &boom)) return -1;
     int n = 0;

@@ -98,9 +98,9 @@ class ToolsMainTest : public ToolsTest {
     EXPECT_EQ(failures, 0) << report.text;
     out.read = !report.refused;
     for (Building* b = FirstBuilding(); b; b = b->next)
-      out.buildings.push_back({b->picture ? b->picture->name : "", b->mapX, b->mapY,
-                               b->cellClass, b->destroyedClass, b->destroyable, b->flags,
-                               b->destroyActionSet, b->destroyAction, b->extra});
+      out.buildings.push_back({b->picture ? b->picture->name : "", b->mapX, b->mapY, b->cellClass,
+                               b->destroyedClass, b->destroyable, b->flags, b->destroyActionSet,
+                               b->destroyAction, b->extra});
     for (MapSprite* m = FirstMapSprite(); m; m = m->next)
       out.sprites.push_back({m->_mapX, m->_mapY, m->_offX, m->_offY, m->actionSet, m->startAction,
                              m->playAction, m->thenAction, m->cellClass, m->gameValue1,
@@ -182,7 +182,7 @@ TEST_F(ToolsMainTest, MarksByKindThenDeleteAll) {
   const Point ok = ControlCentre("MarkBuild", 1005);
   Script s;
   s.Press("f12");
-  s.Click(ClassRow(4)).Click(ok);    // the newest: a tower
+  s.Click(ClassRow(4)).Click(ok);            // the newest: a tower
   s.Wait(300).Click(ClassRow(1)).Click(ok);  // then a hut
   SaveAs(s, "bykind");
   Menu(s, "b", "l").Wait(300).Press("enter");
@@ -338,7 +338,9 @@ TEST_F(DemoToolsTest, HouseDestroyedAndAFlagPlaced) {
   s.Click(CellPoint(4, 5)).Click(ClassRow(6)).Click(DestroyableRow(3)).Click(ok);
   Menu(s, "b", "d").Click(CellPoint(4, 5)).Wait(400);
   Menu(s, "s", "p").Retype(ControlCentre("GetPageNo", 200), "1001").Press("enter");
-  s.Click(CellPoint(9, 8)).Click(ListRow("EditSprite", 7000, 1)).Click(ControlCentre("EditSprite", 1005));
+  s.Click(CellPoint(9, 8))
+      .Click(ListRow("EditSprite", 7000, 1))
+      .Click(ControlCentre("EditSprite", 1005));
   if (std::getenv("TOOLS_SHOTS")) s.Wait(500).Line("screenshot /tmp/tools_demo.png");
   SaveAs(s, "demo");
   Run(s);
