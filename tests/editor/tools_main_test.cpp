@@ -120,6 +120,14 @@ TEST_F(ToolsMainTest, PlaceConfirmPlaceCancelAndEditMarks) {
   Menu(s, "b", "e").Click(CellPoint(4, 4)).Click(DestroyableRow(3)).Click(ok);
   SaveAs(s, "marks");
   Run(s);
+  // Each placement and the edit are one step of the undo history each.
+  EXPECT_EQ(UndoStepCount(), 3u);
+  ASSERT_TRUE(Undo());  // the edit
+  ASSERT_NE(FindBuildingAt(4, 4), nullptr);
+  EXPECT_EQ(FindBuildingAt(4, 4)->destroyable, 0u);
+  ASSERT_TRUE(Undo());  // the second placement
+  EXPECT_EQ(BuildingCount(), 1);
+  EXPECT_EQ(FindBuildingAt(8, 6), nullptr);
 
   SavedMap map = Read("marks");
   ASSERT_TRUE(map.read);
@@ -235,6 +243,8 @@ TEST_F(ToolsMainTest, PlaceEditCancelAndDeleteSprites) {
   Menu(s, "s", "d").Click(SpritePoint(8, 9));
   SaveAs(s, "sprites");
   Run(s);
+  // Four placements, one edit, one removal; the cancelled edit is none.
+  EXPECT_EQ(UndoStepCount(), 6u);
 
   SavedMap map = Read("sprites");
   ASSERT_TRUE(map.read);
