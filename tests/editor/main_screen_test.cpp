@@ -260,3 +260,101 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main view's rectangle.
+constexpr int kViewX = 2, kViewY = 22, kViewW = 384, kViewH = 416;
+
+TEST(MainScreenTest, ZoomStopsAtHalfAndDoubleSizeAndScrollingComesBack) {
+  EditorTree tree;
+  std::string script = StartScript() +
+                       // Something to see: a raised block on the height page.
+                       "after 100 click 580 175\n"
+                       "after 50 click " + At(5, 5) + "\n"
+                       "after 50 click " + At(5, 5) + "\n"
+                       "after 50 click " + At(8, 6) + "\n"
+                       "after 50 move 630 470\n"
+                       "after 300 screenshot z0.tga\n"
+                       "after 50 click 604 89\n"
+                       "after 300 screenshot z1.tga\n"
+                       "after 50 click 604 89\n"
+                       "after 300 screenshot z2.tga\n"
+                       "after 50 click 570 89\n"
+                       "after 50 click 570 89\n"
+                       "after 300 screenshot z3.tga\n"
+                       "after 50 click 570 89\n"
+                       "after 300 screenshot z4.tga\n"
+                       "after 50 press right\n"
+                       "after 50 press down\n"
+                       "after 300 screenshot s1.tga\n"
+                       "after 50 press left\n"
+                       "after 50 press up\n"
+                       "after 300 screenshot s2.tga\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  Shot z0 = ReadShot(tree.path("z0.tga")), z1 = ReadShot(tree.path("z1.tga")),
+       z2 = ReadShot(tree.path("z2.tga")), z3 = ReadShot(tree.path("z3.tga")),
+       z4 = ReadShot(tree.path("z4.tga")), s1 = ReadShot(tree.path("s1.tga")),
+       s2 = ReadShot(tree.path("s2.tga"));
+  for (const Shot* s : {&z0, &z1, &z2, &z3, &z4, &s1, &s2}) ASSERT_FALSE(s->empty());
+  const int area = kViewW * kViewH;
+  // Half size, and a second press stays there.
+  EXPECT_GT(z1.Differences(z0, kViewX, kViewY, kViewW, kViewH), area / 10);
+  EXPECT_EQ(z2.Differences(z1, kViewX, kViewY, kViewW, kViewH), 0);
+  // Two presses the other way reach double size, a third stays there.
+  EXPECT_GT(z3.Differences(z0, kViewX, kViewY, kViewW, kViewH), area / 10);
+  EXPECT_EQ(z4.Differences(z3, kViewX, kViewY, kViewW, kViewH), 0);
+  // A step right and down and back again shows the same picture.
+  EXPECT_GT(s1.Differences(z4, kViewX, kViewY, kViewW, kViewH), area / 10);
+  EXPECT_EQ(s2.Differences(z4, kViewX, kViewY, kViewW, kViewH), 0);
+  // The scroll bars follow: the horizontal thumb moved and came back.
+  EXPECT_GT(s1.Differences(z4, 2, 440, 384, 16), 0);
+  EXPECT_EQ(s2.Differences(z4, 2, 440, 384, 16), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainScreenTest, MapSpritesAnimateTriggerAndRestart) {
+  EditorTree tree;
+  if (!tree.demo()) GTEST_SKIP() << "the demo maps are not built";
+  // "Green valley and river" (first by comment) has windmills, a flag and a
+  // fire around (42, 33): a click on the overview brings them into view.
+  const int row = ChooserRow(tree, "Green valley and river");
+  ASSERT_GE(row, 0);
+  std::string choose;
+  for (int i = row; i > 0; --i) choose += "after 30 press down\n";
+  std::string script = StartScript() + FileMenu('l') + "after 400 click 200 76\n" + choose +
+                       "after 100 click 360 372\n"
+                       "after 800 click 492 89\n"
+                       "after 50 move 630 470\n"
+                       "after 500 screenshot a0.tga\n"
+                       "after 200 screenshot a1.tga\n"
+                       "after 50 click 580 111\n"  // Anim: the triggered state
+                       "after 50 move 630 470\n"
+                       "after 300 screenshot t0.tga\n"
+                       "after 1500 screenshot t1.tga\n"
+                       "after 50 click 580 111\n"  // released: everything starts again
+                       "after 50 move 630 470\n"
+                       "after 300 screenshot r0.tga\n"
+                       "after 200 screenshot r1.tga\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  Shot a0 = ReadShot(tree.path("a0.tga")), a1 = ReadShot(tree.path("a1.tga")),
+       t0 = ReadShot(tree.path("t0.tga")), t1 = ReadShot(tree.path("t1.tga")),
+       r0 = ReadShot(tree.path("r0.tga")), r1 = ReadShot(tree.path("r1.tga"));
+  for (const Shot* s : {&a0, &a1, &t0, &t1, &r0, &r1}) ASSERT_FALSE(s->empty());
+  // The sprites move on the map by themselves, 10 ms at a time.
+  EXPECT_GT(a1.Differences(a0, kViewX, kViewY, kViewW, kViewH), 20);
+  // The triggered state looks different from the running one, and the
+  // button shows that it is held.
+  EXPECT_GT(t0.Differences(a0, kViewX, kViewY, kViewW, kViewH), 20);
+  EXPECT_GT(t0.Differences(a0, 555, 102, 64, 18), 0);
+  // Released: the start actions run again and the button is back.
+  EXPECT_GT(r1.Differences(r0, kViewX, kViewY, kViewW, kViewH), 20);
+  EXPECT_EQ(r0.Differences(a0, 555, 102, 64, 18), 0);
+}
+
+}  // namespace
