@@ -484,8 +484,15 @@ TEST_F(RenderTest, PicturesOfSeveralMapsAndTheirErrors) {
   { std::ofstream(victim) << "keep"; }
   ASSERT_EQ(::symlink(victim.c_str(), tree.path("out/a.png").c_str()), 0);
 
+  // Another a.mpp elsewhere would write the same picture: left out.
+  tree.dir("other");
+  std::string twin = tree.path("other/a.mpp");
+  ASSERT_TRUE(WriteBytes(twin, MapFileBytes(SmallFixtureMap(50, 11, 8))));
+
   std::string out, err;
-  EXPECT_EQ(Run({"-d", tree.path("out"), "--zoom", "4", a, b, c, d}, &out, &err), RENDER_FAILED);
+  EXPECT_EQ(Run({"-d", tree.path("out"), "--zoom", "4", a, b, c, d, twin}, &out, &err), RENDER_FAILED);
+  EXPECT_NE(err.find(twin + ": its picture a.png would replace the one of " + a), std::string::npos)
+      << err;
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find(b + ": slot 2: tileset NOSUCH is missing\n"), std::string::npos) << err;
   EXPECT_NE(err.find(c + ": "), std::string::npos) << err;

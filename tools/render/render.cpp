@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -490,6 +491,15 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
     }
   }
   for (const std::string& m : o.maps) jobs.push_back(MapJob{o, out, err, m, Absolute(m)});
+  // Two maps of the same name in different folders would write one picture;
+  // the later one is refused rather than silently replacing the first.
+  std::map<std::string, std::string> pictures;
+  std::vector<bool> clash(jobs.size(), false);
+  if (o.mode == RENDER_PICTURE)
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      auto [at, fresh] = pictures.emplace(PictureName(jobs[i].path), jobs[i].shownName);
+      if (!fresh && Absolute(jobs[i].shownName) != Absolute(at->second)) clash[i] = true;
+    }
 
   if (!SetUpRender(o, programPath, err)) return RENDER_FAILED;
 
@@ -506,7 +516,15 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
         std::fprintf(err, "[%zu/%zu] %s\n", i + 1, n, jobs[i].shownName.c_str());
       std::fflush(err);
     }
-    int s = DoMap(jobs[i]);
+    int s = RENDER_FAILED;
+    if (clash[i]) {
+      gProgress.Clear();
+      std::fprintf(err, "%s: its picture %s would replace the one of %s; left out\n",
+                   jobs[i].shownName.c_str(), PictureName(jobs[i].path).c_str(),
+                   pictures[PictureName(jobs[i].path)].c_str());
+    } else {
+      s = DoMap(jobs[i]);
+    }
     if (s > status) status = s;
     std::fflush(out);
   }

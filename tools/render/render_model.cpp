@@ -209,7 +209,6 @@ std::string At(const std::string& file, int x, int y) {
 }
 
 bool FileThere(const std::string& name) {
-  std::vector<uint8_t> ignored;
   FILE* f = OpenArchivedFile(name.c_str(), "rb");
   if (!f) return false;
   std::fclose(f);
