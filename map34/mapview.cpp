@@ -384,14 +384,16 @@ WindowRect TileExtent(const MapViewGeometry& g, uint32_t t, int32_t px, int32_t 
 
 // A column without marks is passed over without looking at its cells.
 bool ColumnMarked(const MapView* v, int col) {
-  if (col < 0 || col >= v->dirtyColumns) return false;
-  const uint8_t* m = &v->dirtyMarks[static_cast<size_t>(col) * v->dirtyRows];
-  for (int r = 0; r < v->dirtyRows; ++r)
-    if (m[r]) return true;
-  return false;
+  return col >= 0 && static_cast<size_t>(col) < v->markedColumns.size() && v->markedColumns[col];
 }
 
-void ClearDirtyMarks(MapView* v) { std::fill(v->dirtyMarks.begin(), v->dirtyMarks.end(), 0); }
+void ClearDirtyMarks(MapView* v) {
+  for (size_t c = 0; c < v->markedColumns.size(); ++c) {
+    if (!v->markedColumns[c]) continue;
+    std::fill_n(v->dirtyMarks.begin() + static_cast<ptrdiff_t>(c * v->dirtyRows), v->dirtyRows, 0);
+    v->markedColumns[c] = 0;
+  }
+}
 
 void DrawOneCell(const MapViewGeometry& g, const WindowRect& clip, int x, int y, uint32_t t,
                  int32_t px, int32_t sy) {
@@ -737,7 +739,10 @@ void RedrawMapCell(MapView* v, int x, int y, int now) {
     DrawMapView(v, 1, &r);
     return;
   }
-  if (uint8_t* m = DirtyMark(v, x - v->scrollX, y - v->scrollY)) *m |= MV_DIRTY;
+  if (uint8_t* m = DirtyMark(v, x - v->scrollX, y - v->scrollY)) {
+    *m |= MV_DIRTY;
+    v->markedColumns[x - v->scrollX] = 1;
+  }
 }
 
 void RedrawAllMapViews() {
@@ -1090,6 +1095,7 @@ MapView* CreateMapView(MapView* memory, Window* parent, int32_t id, int32_t x, i
     v->dirtyColumns = (v->width + 3) / 4 + 2;
     v->dirtyRows = (v->height + 3) / 4 + 9;
     v->dirtyMarks.assign(static_cast<size_t>(v->dirtyColumns) * v->dirtyRows, 0);
+    v->markedColumns.assign(static_cast<size_t>(v->dirtyColumns), 0);
   }
   if (v->style & MV_OUTLINE)
     v->selLeft = v->selTop = v->selRight = v->selBottom = -1;
@@ -1126,6 +1132,7 @@ void DestroyMapView(MapView* v) {
   v->sceneBuffer = false;
   v->dirtyMarks.clear();
   v->dirtyMarks.shrink_to_fit();
+  v->markedColumns.clear();
   v->dirtyColumns = v->dirtyRows = 0;
   RemoveMapViewEntry(v);
   RemoveOwnerTimers(v);

@@ -67,6 +67,7 @@ struct MapView : public Window {
   // Dirty marks: visible column major, (height + 7) / 8 + 9 bytes a column;
   // bit 1 (value 2) marks a cell. Empty in the overview mode.
   std::vector<uint8_t> dirtyMarks;
+  std::vector<uint8_t> markedColumns;  // nonzero: the column may hold marks
   int32_t dirtyColumns = 0;
   int32_t dirtyRows = 0;
   int32_t zoom = MV_FULL_ZOOM;
