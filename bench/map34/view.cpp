@@ -7,7 +7,7 @@
 // edit, through the dirty marks, against the zoom 8 redraw).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -199,32 +199,39 @@ void BM_BrightnessLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_BrightnessLookup)->Unit(benchmark::kMicrosecond);
 
+double ThreadSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // The two ratios, each of its parts timed in turn inside the same run so
 // that load and frequency changes hit all of them alike.
 void BM_Ratios(benchmark::State& state) {
   SetUp();
   Zoom(8);
-  using Clock = std::chrono::steady_clock;
+  // The thread's own processor time: a share of the processor lost to other
+  // programs is not charged to whichever part happened to be running.
   std::vector<uint16_t> in(kViewW * kViewH), out(kViewW * kViewH);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint16_t>(i * 40503u);
   double lookup = 0, redraw = 0, edit = 0, model = 0;
   int i = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = ThreadSeconds();
     Lookup(in, out);
-    auto t1 = Clock::now();
+    double t1 = ThreadSeconds();
     DrawMapView(gMain, 1, nullptr);
     benchmark::DoNotOptimize(gScreen.data());
-    auto t2 = Clock::now();
+    double t2 = ThreadSeconds();
     Edit(i++);
-    auto t3 = Clock::now();
+    double t3 = ThreadSeconds();
     RedrawEdit();
     benchmark::DoNotOptimize(gScreen.data());
-    auto t4 = Clock::now();
-    lookup += std::chrono::duration<double>(t1 - t0).count();
-    redraw += std::chrono::duration<double>(t2 - t1).count();
-    model += std::chrono::duration<double>(t3 - t2).count();
-    edit += std::chrono::duration<double>(t4 - t3).count();
+    double t4 = ThreadSeconds();
+    lookup += t1 - t0;
+    redraw += t2 - t1;
+    model += t3 - t2;
+    edit += t4 - t3;
   }
   if (i & 1) {
     Edit(i);
