@@ -251,6 +251,19 @@ TEST_F(ViewTest, ViewDrawsCellsLiftedLitAndInsideItsRectangle) {
   EXPECT_EQ(At(1, 0), Level(TileRow(15, 15)[1], 8));
   EXPECT_EQ(At(32 + 31, 32 + 1), Level(TileRow(16, 0)[1], 22));
 
+  // A blend tileset's tile m is drawn as 29 + m: file tile m, a full diamond.
+  InstallPainted(1, TILESET_BLEND, 16, [](int t, int x, int y) {
+    return static_cast<uint16_t>((t * 2003 + x * 5 + (y + 20) * 97) & 0x7FFF);
+  });
+  StoreCellTerrain(2, 1, MakeTerrain(1, 0, 3));
+  Clear();
+  DrawMapView(v, 1, nullptr);
+  const uint16_t* blend = TileSourcePixels(GetTilesetSlot(1), BLEND_TILE_BASE + 3);
+  ASSERT_NE(blend, nullptr);
+  EXPECT_EQ(At(32 + 31, 32 + 1), blend[1]);
+  EXPECT_EQ(At(32 + 1, 32 + 16), blend[(4 + 8 + 12 + 16 + 20 + 24 + 28 + 32 + 36 + 40 + 44 + 48 + 52 +
+                                        56 + 60) + 1]);
+
   // Nothing is drawn outside the view, whatever the map holds.
   Fill(MakeTerrain(0, 3, 20));
   delete v;
