@@ -12,6 +12,7 @@
 #include <string>
 
 #include "map34/mapfile.h"
+#include "map34/tilwrite.h"
 #include "program_run.h"
 
 namespace {
@@ -355,6 +356,50 @@ TEST(MainScreenTest, MapSpritesAnimateTriggerAndRestart) {
   // Released: the start actions run again and the button is back.
   EXPECT_GT(r1.Differences(r0, kViewX, kViewY, kViewW, kViewH), 20);
   EXPECT_EQ(r0.Differences(a0, 555, 102, 64, 18), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainScreenTest, CtrlClickOnASlotLoadsATilesetAndABrokenOneIsOnlyReported) {
+  EditorTree tree;
+  // A blend tileset under another name, a file that is no tileset at all,
+  // and a height tileset, which belongs in slot 0 only.
+  tree.dir().put("til/MYWATER.TIL", ReadBytes(tree.path("til/WTRARID.TIL")));
+  tree.dir().put("til/BROKEN.TIL", std::string("not a tileset"));
+  tree.dir().put("til/HILLS.TIL", BuildTilesetFile(MakeTilesetImage(TILESET_HEIGHT, 31)));
+  auto ctrlClick = [](int x, int y) {
+    return "after 50 key down lctrl\nafter 20 click " + std::to_string(x) + " " +
+           std::to_string(y) + "\nafter 20 key up lctrl\nafter 300 move 630 470\n";
+  };
+  std::string script = StartScript() +
+                       // Slot 4: cancelled, then broken (reported), then loaded.
+                       ctrlClick(470, 299) + "after 300 press esc\n" + ctrlClick(470, 299) +
+                       "after 300 type broken\nafter 50 press enter\n"
+                       "after 500 screenshot broken.tga\nafter 50 press enter\n" +
+                       ctrlClick(470, 299) + "after 300 type mywater\nafter 50 press enter\n" +
+                       // Slot 5 refuses a height tileset.
+                       ctrlClick(470, 324) + "after 300 type hills\nafter 50 press enter\n"
+                       "after 500 screenshot refused.tga\nafter 50 press enter\n" +
+                       // Paint with slot 4, then save.
+                       "after 100 click " + At(6, 6) + "\n" + FileMenu('a') +
+                       "after 300 type slots\nafter 50 press enter\n"
+                       "after 300 press enter\nafter 500 quit\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output.find("Exiting"), std::string::npos) << run.output;
+  std::vector<uint8_t> map = ReadBytes(tree.path("mpp/slots.mpp"));
+  MapFileHeader header;
+  ASSERT_TRUE(ParseMapHeader(map.data(), map.size(), &header)) << run.output;
+  EXPECT_STREQ(header.names[4], "MYWATER");
+  EXPECT_STREQ(header.names[5], "!empty!");
+  EXPECT_EQ(Slot(SavedTerrain(map, 6, 6)), 4);
+  // Both refusals showed a box over the screen.
+  Shot broken = ReadShot(tree.path("broken.tga")), refused = ReadShot(tree.path("refused.tga"));
+  ASSERT_FALSE(broken.empty() || refused.empty());
+  EXPECT_GT(broken.Colours(200, 200, 240, 80), 3);
+  EXPECT_GT(refused.Colours(200, 200, 240, 80), 3);
 }
 
 }  // namespace

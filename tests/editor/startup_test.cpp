@@ -4,6 +4,8 @@
 // window brings it all back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "program_run.h"
 
 namespace {
@@ -11,27 +13,36 @@ namespace {
 // Slot button 3 (left column, fourth row) and a point on it.
 constexpr int kSlot3X = 430, kSlot3Y = 265, kSlotW = 90, kSlotH = 18;
 
-TEST(StartupTest, MainScreenComesUpAndQuitEndsWithStatusZero) {
+TEST(StartupTest, MainScreenComesUpInBothPixelLayoutsAndQuitEndsWithStatusZero) {
   EditorTree tree;
-  EditorRun run = RunEditor(tree, StartScript() +
-                                      "after 500 screenshot main.tga\n"
-                                      "after 100 syskey down lalt\n"
-                                      "after 20 syskey down f\n"
-                                      "after 20 syskey up f\n"
-                                      "after 20 syskey up lalt\n"
-                                      "after 200 press q\n");
-  EXPECT_EQ(run.status, 0) << run.output;
-  Shot s = ReadShot(tree.path("main.tga"));
-  ASSERT_FALSE(s.empty());
-  // The slot buttons the screen draws itself: ARIDIM in slot 0 framed
-  // white (pressed), an empty slot with the toolkit's bevel.
-  EXPECT_EQ(s.at(430, 190 - 1), ShotColour(0x7FFF));
-  EXPECT_EQ(s.at(kSlot3X + 40, kSlot3Y - 1), ShotColour(0x3DEF));
-  EXPECT_EQ(s.at(kSlot3X + 2, kSlot3Y + 2), ShotColour(0x0421));
-  EXPECT_GT(s.Colours(430, 190, 90, 18), 2);  // a name is written on it
-  // The prompt line is empty with no tool armed.
-  EXPECT_EQ(s.Colours(2, 460, 300, 18), 1);
-  EXPECT_EQ(s.at(100, 470), ShotColour(0x0421));
+  for (const char* pixels : {"565", "555"}) {
+    SCOPED_TRACE(pixels);
+    const bool wide = std::string(pixels) == "565";
+    EditorRun run = RunEditor(tree,
+                              StartScript() +
+                                  "after 500 screenshot main.tga\n"
+                                  "after 100 syskey down lalt\n"
+                                  "after 20 syskey down f\n"
+                                  "after 20 syskey up f\n"
+                                  "after 20 syskey up lalt\n"
+                                  "after 200 press q\n",
+                              pixels);
+    EXPECT_EQ(run.status, 0) << run.output;
+    Shot s = ReadShot(tree.path("main.tga"));
+    ASSERT_FALSE(s.empty());
+    // The slot buttons the screen draws itself: ARIDIM in slot 0 framed
+    // white (pressed), an empty slot with the toolkit's bevel.
+    EXPECT_EQ(s.at(430, 190 - 1), ShotColour(0x7FFF, wide));
+    EXPECT_EQ(s.at(kSlot3X + 40, kSlot3Y - 1), ShotColour(0x3DEF, wide));
+    EXPECT_EQ(s.at(kSlot3X + 2, kSlot3Y + 2), ShotColour(0x0421, wide));
+    EXPECT_GT(s.Colours(430, 190, 90, 18), 2);  // a name is written on it
+    // The prompt line is empty with no tool armed.
+    EXPECT_EQ(s.Colours(2, 460, 300, 18), 1);
+    EXPECT_EQ(s.at(100, 470), ShotColour(0x0421, wide));
+    // The main view shows the map and the current-tile box a tile.
+    EXPECT_GT(s.Colours(2, 22, 384, 416), 4);
+    EXPECT_GT(s.Colours(555, 22, 64, 32), 4);
+  }
 }
 
 TEST(StartupTest, ClosingTheWindowOrAnEndedScriptEndsWithStatusOne) {
