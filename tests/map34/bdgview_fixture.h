@@ -24,6 +24,7 @@
 #include "map34/map34bdg.h"
 #include "map34/map34til.h"
 #include "map34/mapview.h"
+#include "map34/reset.h"
 #include "map34/tilwrite.h"
 #include "resfiles/resfiles.h"
 #include "system/event.h"
@@ -47,19 +48,8 @@ class BdgViewTest : public ::testing::Test {
   ScratchDir tree;
 
   void SetUp() override {
-    ResetFatalState();
+    ResetMap34Layer();
     SetFatalEndAction([](const FatalEnd& end) { throw BdgFatal{end.text ? end.text : ""}; });
-    ResetHooks();
-    ResetResFiles();
-    ResetMapState();
-    ResetSpriteState();
-    ResetCelState();
-    ResetSceneState();
-    ResetGfxState();
-    ResetBuildingState();
-    ResetTilesetState();
-    ResetAdjacencyState();
-    ResetMapViewState();
     BuildBrightnessTable();
     tree.dir("bdg");
     tree.dir("CEL");
@@ -76,16 +66,7 @@ class BdgViewTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    ResetMapState();  // its map sprites' instances first
-    ResetSpriteState();
-    ResetBuildingState();
-    ResetTilesetState();
-    ResetSceneState();
-    ResetCelState();
-    ResetGfxState();
-    ResetEventState();
-    ResetResFiles();
-    ResetHooks();
+    ResetMap34Layer();
     SetFatalEndAction(nullptr);
   }
 
