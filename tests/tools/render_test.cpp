@@ -37,7 +37,10 @@
 
 namespace {
 
-void ResetEverything() { ResetMap34Layer(); }
+void ResetEverything() {
+  ResetRenderState();
+  ResetMap34Layer();
+}
 
 std::string ReadStream(FILE* f) {
   std::string s;
@@ -243,6 +246,8 @@ TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
        "column 3, row 2: tile 60 is beyond the 40 tiles of GROUND"},
       {"missing tileset", [](FixtureMap& m) { m.names[2] = "NOSUCH"; },
        "slot 2: tileset NOSUCH is missing"},
+      {"slot name reaching out of til", [](FixtureMap& m) { m.names[5] = "../x"; },
+       "slot 5: tileset ../x: the name cannot be a file name"},
       {"wrong kind for the slot", [](FixtureMap& m) { m.names[1] = "HILLS"; },
        "slot 1: tileset HILLS is a height tileset, which only slot 0 can hold"},
       {"cells of an empty slot", [](FixtureMap& m) { m.cell(4, 0) = static_cast<uint16_t>(6 | (20 << 7)); },

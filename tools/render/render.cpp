@@ -118,13 +118,8 @@ bool ReadMapBytes(const std::string& path, std::vector<uint8_t>* out, std::strin
   return ok;
 }
 
-// What the lower layers would show in message boxes, kept as text.
-struct Collected {
-  std::vector<std::string> notices;
-};
-Collected gCollected;
-
-void CollectNotice(const char* text) { gCollected.notices.emplace_back(text ? text : ""); }
+// What the lower layers would show in message boxes is kept as text.
+void CollectNotice(const char* text);
 void FatalToStderr(const char* text, const char* title) {
   std::fprintf(stderr, "gridsmith-render: %s: %s\n", title ? title : "error", text ? text : "");
 }
@@ -148,7 +143,10 @@ void CheckSlots(const RawMap& raw, std::vector<std::string>* problems, bool miss
     std::vector<uint8_t> bytes;
     int32_t count = 0, kind = 0;
     std::string where = "slot " + std::to_string(i) + ": tileset " + name;
-    if (!ReadDataFile(file.c_str(), &bytes)) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos) {
+      problems->push_back(where + ": the name cannot be a file name");
+      missing[i] = true;
+    } else if (!ReadDataFile(file.c_str(), &bytes)) {
       problems->push_back(where + " is missing");
       missing[i] = true;
     } else if (!ParseTilesetHeader(bytes.data(), bytes.size(), &count, &kind) || count < 0 ||
@@ -199,8 +197,6 @@ struct Progress {
     if (active && terminal) std::fputs("\r\x1b[K", err);
   }
 };
-Progress gProgress;
-
 // Writing a picture is mostly PNG compression, which takes longer than
 // loading and drawing the map. With several maps, pictures are written on
 // other threads (one per processor the program may use, less this one)
@@ -219,7 +215,15 @@ struct PictureWriters {
   std::deque<std::unique_ptr<PendingWrite>> pending;
   FILE* err = nullptr;
 };
-PictureWriters gWriters;
+// The program's process-wide state, in one record.
+struct RenderState {
+  std::vector<std::string> notices;  // what the lower layers would show in boxes
+  Progress progress;
+  PictureWriters writers;
+};
+RenderState gRender;
+
+void CollectNotice(const char* text) { gRender.notices.emplace_back(text ? text : ""); }
 
 size_t UsableProcessors() {
   cpu_set_t set;
@@ -230,51 +234,51 @@ size_t UsableProcessors() {
 
 int Report(const PendingWrite& w) {
   if (w.ok) return RENDER_OK;
-  gProgress.Clear();
-  std::fprintf(gWriters.err, "%s: cannot write %s: %s\n", w.name.c_str(), w.path.c_str(),
+  gRender.progress.Clear();
+  std::fprintf(gRender.writers.err, "%s: cannot write %s: %s\n", w.name.c_str(), w.path.c_str(),
                w.error.c_str());
   return RENDER_FAILED;
 }
 
 // Waits for the oldest picture being written; its exit status.
 int FinishOldestWrite() {
-  if (gWriters.pending.empty()) return RENDER_OK;
-  std::unique_ptr<PendingWrite> w = std::move(gWriters.pending.front());
-  gWriters.pending.pop_front();
+  if (gRender.writers.pending.empty()) return RENDER_OK;
+  std::unique_ptr<PendingWrite> w = std::move(gRender.writers.pending.front());
+  gRender.writers.pending.pop_front();
   w->thread.join();
   return Report(*w);
 }
 
 int FinishAllWrites() {
   int status = RENDER_OK;
-  while (!gWriters.pending.empty()) status = std::max(status, FinishOldestWrite());
+  while (!gRender.writers.pending.empty()) status = std::max(status, FinishOldestWrite());
   return status;
 }
 
 int WritePicture(std::unique_ptr<MapPicture> picture, const std::string& name,
                  const std::string& path, FILE* err) {
-  gWriters.err = err;
+  gRender.writers.err = err;
   auto w = std::make_unique<PendingWrite>();
   w->picture = std::move(picture);
   w->name = name;
   w->path = path;
-  if (gWriters.most == 0) {
+  if (gRender.writers.most == 0) {
     w->ok = WriteMapPicture(*w->picture, w->path, &w->error);
     return Report(*w);
   }
   int status = RENDER_OK;
   auto pixels = [] {
     uint64_t n = 0;
-    for (const auto& p : gWriters.pending) n += p->picture->pixels.size();
+    for (const auto& p : gRender.writers.pending) n += p->picture->pixels.size();
     return n;
   };
-  while (!gWriters.pending.empty() &&
-         (gWriters.pending.size() >= gWriters.most ||
-          pixels() + w->picture->pixels.size() > gWriters.mostPixels))
+  while (!gRender.writers.pending.empty() &&
+         (gRender.writers.pending.size() >= gRender.writers.most ||
+          pixels() + w->picture->pixels.size() > gRender.writers.mostPixels))
     status = std::max(status, FinishOldestWrite());
   PendingWrite* job = w.get();
   job->thread = std::thread([job] { job->ok = WriteMapPicture(*job->picture, job->path, &job->error); });
-  gWriters.pending.push_back(std::move(w));
+  gRender.writers.pending.push_back(std::move(w));
   return status;
 }
 
@@ -289,7 +293,7 @@ struct MapJob {
 int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint8_t>& bytes,
                const std::string& picturePath, FILE* out, FILE* err) {
   auto fail = [&](const std::string& why) {
-    gProgress.Clear();
+    gRender.progress.Clear();
     std::fprintf(err, "%s: %s\n", name.c_str(), why.c_str());
     return RENDER_FAILED;
   };
@@ -313,7 +317,7 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
       if (missing[i]) return fail(slotProblems.front());
   }
 
-  gCollected.notices.clear();
+  gRender.notices.clear();
   bool cut = false;
   if (!LoadBytes(bytes, &error, &cut)) return fail(error);
 
@@ -325,13 +329,13 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   }
 
   int status = RENDER_OK;
-  if (cut || !gCollected.notices.empty()) gProgress.Clear();
+  if (cut || !gRender.notices.empty()) gRender.progress.Clear();
   if (cut) {
     std::fprintf(err, "%s: the file ends early; the rest of the map is left out\n",
                  name.c_str());
     status = RENDER_FAILED;
   }
-  for (const std::string& n : gCollected.notices) {
+  for (const std::string& n : gRender.notices) {
     std::fprintf(err, "%s: %s\n", name.c_str(), n.c_str());
     status = RENDER_FAILED;
   }
@@ -357,7 +361,7 @@ int DoMap(const MapJob& job) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadMapBytes(job.path, &bytes, &error)) {
-    gProgress.Clear();
+    gRender.progress.Clear();
     std::fprintf(job.err, "%s: cannot read: %s\n", job.shownName.c_str(), error.c_str());
     return RENDER_FAILED;
   }
@@ -369,6 +373,14 @@ int DoMap(const MapJob& job) {
 }  // namespace
 
 const char* RenderUsage() { return kUsage; }
+
+void ResetRenderState() {
+  FinishAllWrites();
+  gRender.notices.clear();
+  gRender.progress = Progress{};
+  gRender.writers.most = 0;
+  gRender.writers.err = nullptr;
+}
 
 bool ParseRenderArgs(int argc, const char* const* argv, RenderOptions* out, std::string* error) {
   RenderOptions o;
@@ -505,12 +517,12 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
 
   int status = RENDER_OK;
   size_t n = jobs.size();
-  gProgress = Progress{err, n > 1, ::isatty(::fileno(err)) != 0};
+  gRender.progress = Progress{err, n > 1, ::isatty(::fileno(err)) != 0};
   size_t processors = UsableProcessors();
-  gWriters.most = n > 1 ? std::max<size_t>(processors, 2) - 1 : 0;
+  gRender.writers.most = n > 1 ? std::max<size_t>(processors, 2) - 1 : 0;
   for (size_t i = 0; i < n; ++i) {
-    if (gProgress.active) {
-      if (gProgress.terminal)
+    if (gRender.progress.active) {
+      if (gRender.progress.terminal)
         std::fprintf(err, "\r[%zu/%zu] %s\x1b[K", i + 1, n, jobs[i].shownName.c_str());
       else
         std::fprintf(err, "[%zu/%zu] %s\n", i + 1, n, jobs[i].shownName.c_str());
@@ -518,7 +530,7 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
     }
     int s = RENDER_FAILED;
     if (clash[i]) {
-      gProgress.Clear();
+      gRender.progress.Clear();
       std::fprintf(err, "%s: its picture %s would replace the one of %s; left out\n",
                    jobs[i].shownName.c_str(), PictureName(jobs[i].path).c_str(),
                    pictures[PictureName(jobs[i].path)].c_str());
@@ -529,8 +541,8 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
     std::fflush(out);
   }
   status = std::max(status, FinishAllWrites());
-  gWriters.most = 0;
-  if (gProgress.active && gProgress.terminal) std::fprintf(err, "\r[%zu/%zu] done\x1b[K\n", n, n);
-  gProgress = Progress{};
+  gRender.writers.most = 0;
+  if (gRender.progress.active && gRender.progress.terminal) std::fprintf(err, "\r[%zu/%zu] done\x1b[K\n", n, n);
+  gRender.progress = Progress{};
   return status;
 }

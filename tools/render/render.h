@@ -47,6 +47,10 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
 
 // ---- pieces, for the tests ---------------------------------------------------
 
+// Waits for pictures still being written and forgets the program's own
+// state (collected notices, progress line, writers).
+void ResetRenderState();
+
 // The data directories (the options' or the tree beside programPath) and the
 // quiet hooks (notices kept as text, no message boxes). false, with the
 // reason on err, for a data directory that cannot be used.
