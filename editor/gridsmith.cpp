@@ -37,6 +37,10 @@ GridsmithState gGridsmith;
 
 namespace {
 
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo (scan codes of the letters).
+constexpr int SCAN_UNDO_Z = 0x2C;
+constexpr int SCAN_REDO_Y = 0x15;
+
 constexpr const char* MODULE = "gridsmith";
 constexpr uint32_t WHITE = 0x7FFF;
 constexpr uint32_t RED = 0x7C00;
@@ -355,12 +359,28 @@ void RegionCommand(int32_t id) {
   }
 }
 
+// Undo and redo put cells, buildings, sprites and tilesets back: everything
+// the screen shows of them is drawn again.
+void UndoCommand(Dialog* d, bool redo) {
+  if (g_editOpen) return;  // not in the middle of a drag
+  if (!(redo ? Redo() : Undo())) return;
+  FillTileList(d);
+  RedrawMainViews();
+  RepaintMainScreenParts();
+  UpdateUndoMenu();
+}
+
 MsgArg Command(Dialog* d, int32_t id, MsgArg value) {
   switch (id) {
+    case CMD_UNDO:
+    case CMD_REDO:
+      UndoCommand(d, id == CMD_REDO);
+      return 1;
     case CMD_LOAD_MAP:
       MakeDataDirectoryCurrent();
       if (ChooseAndLoadMap(1)) {
         ClearUndoHistory();
+        UpdateUndoMenu();
         ResetRegion();
         gGridsmith.mapFileName.clear();
         gGridsmith.hoverX = gGridsmith.hoverY = -1;
@@ -560,6 +580,12 @@ MsgArg RightButton(Dialog* d, int32_t x, int32_t y) {
 MsgArg Key(MsgArg a, MsgArg b) {
   int scan = static_cast<int>(a & KEY_SCAN_MASK);
   Dialog* d = gGridsmith.dialog;
+  if (a & MOD_CTRL) {
+    if (scan == SCAN_UNDO_Z || scan == SCAN_REDO_Y) {
+      UndoCommand(d, scan == SCAN_REDO_Y || (a & MOD_SHIFT));
+      return 1;
+    }
+  }
   switch (scan) {
     case 72:
     case 80:
@@ -646,6 +672,7 @@ MsgArg Init(Dialog* d) {
   UpdateMapScrollBars(d);
   SetRadioGroup(d, MAIN_PAGE_TILES, MAIN_PAGE_HEIGHTS, MAIN_PAGE_TILES);
   FillTileList(d);
+  UpdateUndoMenu();
   return 1;
 }
 
@@ -684,7 +711,18 @@ void RedrawMainViews() { RedrawAllMapViews(); }
 // ---- edits -------------------------------------------------------------------------
 
 void BeginMapEdit(const char*) { BeginUndoStep(); }
-void EndMapEdit(bool) { EndUndoStep(); }
+void EndMapEdit(bool) {
+  EndUndoStep();
+  UpdateUndoMenu();
+}
+
+void UpdateUndoMenu() {
+  Dialog* d = gGridsmith.dialog;
+  Window* bar = d ? GetItem(d, MAIN_MENU_BAR) : nullptr;
+  if (!bar) return;
+  SetMenuFlagById(static_cast<MenuBar*>(bar), CMD_UNDO, MENU_DISABLED, CanUndo() ? 0 : 1);
+  SetMenuFlagById(static_cast<MenuBar*>(bar), CMD_REDO, MENU_DISABLED, CanRedo() ? 0 : 1);
+}
 
 void EditCell(int x, int y, uint32_t terrain, int cascade, int redraw) {
   SetCell(x, y, terrain, cascade, redraw);

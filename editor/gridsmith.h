@@ -48,6 +48,8 @@ enum : int32_t {
   CMD_REGION_CHOOSE = 1025,
   CMD_REGION_COPY = 1026,
   CMD_REGION_FORGET = 1027,
+  CMD_UNDO = 1040,  // also Ctrl+Z
+  CMD_REDO = 1041,  // also Ctrl+Y and Ctrl+Shift+Z
 };
 
 // ---- fixed places the screen draws itself -----------------------------------------
@@ -140,5 +142,7 @@ void RedrawMainViews();
 // through EditCell.
 void BeginMapEdit(const char* what);
 void EndMapEdit(bool changed);
+// Greys the menu's Undo and Redo items when there is nothing to undo or redo.
+void UpdateUndoMenu();
 // SetCell with the adjacency rules (cascade) and drawing (redraw).
 void EditCell(int x, int y, uint32_t terrain, int cascade, int redraw);

@@ -69,6 +69,12 @@ bool SameNames(const NamesAndComment& a, const NamesAndComment& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The region marks belong to the region tool, not to the map (they are never
+// saved): a step neither records nor restores them.
+bool SameCellButMarks(const MapCell& a, const MapCell& b) {
+  return a.attrib == b.attrib && ((a.terrain ^ b.terrain) & ~MAP34_MARK_MASK) == 0;
+}
+
 void DropRedo() {
   for (const Step& s : gUndo.redo) gUndo.bytes -= s.bytes;
   gUndo.redo.clear();
@@ -98,8 +104,11 @@ void Apply(const Step& s, bool toBefore) {
     std::memcpy(gMap.block, keep.data(), keep.size() * sizeof(MapCell));
   }
   const std::vector<MapCell>& cells = toBefore ? s.cellsBefore : s.cellsAfter;
-  for (size_t i = 0; i < s.cellIndex.size(); ++i)
-    if (s.cellIndex[i] < gMap.blockCells) gMap.block[s.cellIndex[i]] = cells[i];
+  for (size_t i = 0; i < s.cellIndex.size(); ++i) {
+    if (s.cellIndex[i] >= gMap.blockCells) continue;
+    MapCell& c = gMap.block[s.cellIndex[i]];
+    c = MapCell{(cells[i].terrain & ~MAP34_MARK_MASK) | (c.terrain & MAP34_MARK_MASK), cells[i].attrib};
+  }
   if (s.names) {
     const NamesAndComment& n = toBefore ? s.names->first : s.names->second;
     std::memcpy(gMap.slotNames, n.slotNames, sizeof gMap.slotNames);
@@ -138,7 +147,7 @@ void EndUndoStep() {
   }
   Step s;
   for (size_t i = 0; i < gMap.blockCells; ++i) {
-    if (b.cells[i] == gMap.block[i]) continue;
+    if (SameCellButMarks(b.cells[i], gMap.block[i])) continue;
     s.cellIndex.push_back(static_cast<uint32_t>(i));
     s.cellsBefore.push_back(b.cells[i]);
     s.cellsAfter.push_back(gMap.block[i]);

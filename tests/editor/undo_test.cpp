@@ -166,6 +166,21 @@ TEST_F(UndoTest, StepsNestAndEmptyStepsAreDropped) {
   EXPECT_TRUE(Undo());
 }
 
+TEST_F(UndoTest, RegionMarksAreNeitherRecordedNorPutBack) {
+  BeginUndoStep();
+  StoreCellTerrain(3, 3, GetCell(3, 3) | MAP34_LIGHTEN);  // a region marked
+  EndUndoStep();
+  EXPECT_FALSE(CanUndo());
+  {
+    UndoScope step;
+    SetCell(3, 3, MakeTerrain(1, 0, 0) | MAP34_LIGHTEN, 0, 0);
+  }
+  StoreCellTerrain(3, 3, GetCell(3, 3) & ~MAP34_MARK_MASK);  // the region forgotten
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(GetCell(3, 3) & MAP34_MARK_MASK, 0u);
+  EXPECT_EQ(CellSlot(GetCell(3, 3)), 0);
+}
+
 TEST_F(UndoTest, TilesetLoadedIntoASlotComesBack) {
   TilesetCopy water = CaptureTileset(1);
   BeginUndoStep();
