@@ -322,7 +322,8 @@ TEST_F(ResourceTest, TheMainScreenHasTheControlsTheEditorUses) {
     for (const MenuItem& it : t.items)
       if (!(it.flags & MENU_SEPARATOR)) ids.insert(it.id);
   std::set<int32_t> commands = {1002, 1003, 1004, 1005, 1006, 1007, 1014, 1015, 1016, 1017,
-                                1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027};
+                                1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027,
+                                1040, 1041};  // undo, redo
   EXPECT_EQ(ids, commands);
   EXPECT_TRUE(GetItem(d, 2000)->style & LBS_OWNERDRAW);
   d->Destroy(2);
