@@ -393,8 +393,7 @@ bool SeekResource(FILE* f, const char* resourceName) {
   if (!f || !resourceName) return false;
   uint8_t rec[RES_ENTRY_SIZE];
   if (std::fread(rec, 1, RES_HEADER_SIZE, f) != RES_HEADER_SIZE) return false;
-  if (MukCompareNames(reinterpret_cast<const char*>(rec), RES_SIGNATURE, RES_SIGNATURE_CHECKED) != 0)
-    return false;
+  if (!ResSignatureMatches(rec)) return false;
   size_t wantLen = std::strlen(resourceName);
   while (std::fread(rec, 1, RES_ENTRY_SIZE, f) == RES_ENTRY_SIZE) {
     const char* entry = reinterpret_cast<const char*>(rec);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "resfiles/mukformat.h"
+#include "resfiles/resformat.h"
 
 // ---- data directories ----------------------------------------------------
 
@@ -94,11 +95,7 @@ int OpenArchiveCount();
 
 // ---- resource files (.RES) -----------------------------------------------
 
-constexpr char RES_SIGNATURE[] = "(C) Quarne V1.0\x1A";  // 16 bytes with its 0x1A
-constexpr size_t RES_HEADER_SIZE = 16;
-constexpr size_t RES_SIGNATURE_CHECKED = 12;
-constexpr size_t RES_ENTRY_SIZE = 16;
-constexpr size_t RES_NAME_SIZE = 12;
+// The layout is resfiles/resformat.h.
 
 // A stream standing at the named resource's data (names compare case-blind),
 // or null.

@@ -31,15 +31,6 @@ struct MenuBar::Saved {
 
 namespace {
 
-bool ReadMenuText(ByteReader& r, std::string* s) {
-  int16_t n = r.s16();
-  if (!r.ok() || n < 0 || !r.has(static_cast<size_t>(n))) return false;
-  const char* p = reinterpret_cast<const char*>(r.here());
-  s->assign(p, strnlen(p, static_cast<size_t>(n)));
-  r.skip(static_cast<size_t>(n));
-  return true;
-}
-
 int Upper(int c) { return std::toupper(static_cast<unsigned char>(c)); }
 
 // The text as drawn: a '~' marks the hot key; a text without one gets it
@@ -68,38 +59,27 @@ void WaitOneMs() {
 }  // namespace
 
 bool ParseMenuResource(const uint8_t* data, size_t size, std::vector<MenuTitle>* out) {
-  ByteReader r(data, size);
-  uint16_t count = r.u16();
-  if (!r.ok()) return false;
-  // A title block takes at least 20 bytes, an item 8: absurd counts fail
-  // before anything is allocated for them.
-  if (static_cast<size_t>(count) * 20 > r.left()) return false;
-  std::vector<MenuTitle> titles(count);
-  for (MenuTitle& t : titles) {
-    r.u32();  // text pointer
-    t.hotKey = static_cast<char>(r.u8());
-    t.flags = r.u8();
-    r.u16();  // width and offset are computed
-    r.u16();
-    uint16_t itemCount = r.u16();
-    uint16_t field = r.u16();
-    uint32_t items = r.u32();
-    if (!r.ok() || !ReadMenuText(r, &t.text)) return false;
-    if (!items) {
-      t.id = field;
+  MenuRes m;
+  if (!ReadMenu(data, size, &m, nullptr, nullptr)) return false;
+  std::vector<MenuTitle> titles(m.titles.size());
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const MenuTitleRes& from = m.titles[i];
+    MenuTitle& t = titles[i];
+    t.text = from.text;
+    t.hotKey = static_cast<char>(from.hotKey);
+    t.flags = from.flags;
+    if (!from.hasItems) {
+      t.id = from.id;
       continue;
     }
-    if (static_cast<size_t>(itemCount) * 8 > r.left()) return false;
-    t.items.resize(itemCount);
-    for (MenuItem& it : t.items) {
-      r.u32();
-      it.hotKey = static_cast<char>(r.u8());
-      it.flags = r.u8();
-      it.id = r.u16();
-      if (!r.ok()) return false;
-      if (!(it.flags & MENU_SEPARATOR) && !ReadMenuText(r, &it.text)) return false;
+    t.items.resize(from.items.size());
+    for (size_t k = 0; k < from.items.size(); ++k) {
+      t.items[k].text = from.items[k].text;
+      t.items[k].hotKey = static_cast<char>(from.items[k].hotKey);
+      t.items[k].flags = from.items[k].flags;
+      t.items[k].id = from.items[k].id;
     }
-    t.itemCount = itemCount;
+    t.itemCount = static_cast<uint16_t>(from.items.size());
   }
   *out = std::move(titles);
   return true;

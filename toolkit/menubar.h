@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resfiles/resformat.h"
 #include "toolkit/window.h"
-
-enum : uint8_t {
-  MENU_CHECKED = 0x01,
-  MENU_DISABLED = 0x02,
-  MENU_SEPARATOR = 0x04,
-};
 
 struct MenuItem {
   std::string text;  // empty for separators
@@ -36,8 +31,9 @@ struct MenuTitle {
   std::vector<MenuItem> items;
 };
 
-// Decodes a menu entry (titles, their texts and items). False when it is cut
-// short or its counts run past the end. Widths are not computed here.
+// Decodes a menu entry (titles, their texts and items) through ReadMenu of
+// resfiles/resformat.h. False when it is cut short or its counts run past the
+// end. Widths are not computed here.
 bool ParseMenuResource(const uint8_t* data, size_t size, std::vector<MenuTitle>* out);
 
 class MenuBar : public Window {

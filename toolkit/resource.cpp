@@ -17,17 +17,13 @@
 
 namespace {
 
-// int16 length and that many bytes; 0 is no string. The text gets a NUL and
-// room to spare for numbers written into it later.
-bool ReadRecordString(ByteReader& r, RecordString* s) {
-  int16_t n = r.s16();
-  if (!r.ok() || n < 0) return false;
-  s->present = n > 0;
-  if (n == 0) return true;
-  if (!r.has(static_cast<size_t>(n))) return false;
-  s->text.assign(static_cast<size_t>(n) + 1 < 16 ? 16 : static_cast<size_t>(n) + 1, '\0');
-  r.bytes(s->text.data(), static_cast<size_t>(n));
-  return true;
+// The text gets a NUL and room to spare for numbers written into it later.
+void CopyRecordString(const ResString& from, RecordString* s) {
+  s->present = from.present;
+  if (!from.present) return;
+  size_t n = from.bytes.size();
+  s->text.assign(n + 1 < 16 ? 16 : n + 1, '\0');
+  std::memcpy(s->text.data(), from.bytes.data(), n);
 }
 
 void FreeTemplateHook(DialogTemplate* t) { FreeDialogTemplate(t); }
@@ -119,47 +115,33 @@ Window* BuildControl(Dialog* d, DialogTemplate* t, ControlRecord& rec) {
 }  // namespace
 
 bool ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out) {
-  ByteReader r(data, size);
+  DialogRes d;
+  if (!ReadDialog(data, size, &d, nullptr, nullptr)) return false;
   DialogTemplate t;
-  t.x = r.s16();
-  t.y = r.s16();
-  t.width = r.s16();
-  t.height = r.s16();
-  t.style = r.s16();
-  t.count = r.s16();
-  if (!r.ok() || t.count < 0) return false;
-  // A record takes at least 38 bytes: a count past the end fails before any
-  // memory is taken for it.
-  if (static_cast<size_t>(t.count) * 38 > r.left()) return false;
-  t.records.reserve(static_cast<size_t>(t.count));
-  for (int i = 0; i < t.count; ++i) {
-    ControlRecord rec;
-    int32_t* fields[] = {&rec.kind,   &rec.id,    &rec.x,       &rec.y,      &rec.width,
-                         &rec.height, &rec.style, &rec.colour1, &rec.colour2};
-    for (int32_t* f : fields) *f = r.s32();
-    if (!r.ok() || rec.kind < CONTROL_END || rec.kind > CONTROL_BITMASK) return false;
-    if (!ReadRecordString(r, &rec.name)) return false;
-    switch (rec.kind) {
-      case CONTROL_BUTTON:
-      case CONTROL_MENUBAR:
-        if (!ReadRecordString(r, &rec.text1) || !ReadRecordString(r, &rec.text2)) return false;
-        break;
-      case CONTROL_STATIC:
-      case CONTROL_BITMASK:
-        if (!ReadRecordString(r, &rec.text1) || !rec.text1.present) return false;
-        break;
-      case CONTROL_EDIT:
-        rec.value1 = r.s32();
-        break;
-      case CONTROL_SCROLL:
-        rec.value1 = r.s32();
-        rec.value2 = r.s32();
-        break;
-      default:
-        break;
-    }
-    if (!r.ok()) return false;
-    t.records.push_back(std::move(rec));
+  t.x = d.x;
+  t.y = d.y;
+  t.width = d.width;
+  t.height = d.height;
+  t.style = d.style;
+  t.count = static_cast<int16_t>(d.controls.size());
+  t.records.resize(d.controls.size());
+  for (size_t i = 0; i < d.controls.size(); ++i) {
+    const ControlRes& c = d.controls[i];
+    ControlRecord& rec = t.records[i];
+    rec.kind = c.kind;
+    rec.id = c.id;
+    rec.x = c.x;
+    rec.y = c.y;
+    rec.width = c.width;
+    rec.height = c.height;
+    rec.style = c.style;
+    rec.colour1 = c.colour1;
+    rec.colour2 = c.colour2;
+    CopyRecordString(c.name, &rec.name);
+    CopyRecordString(c.text1, &rec.text1);
+    CopyRecordString(c.text2, &rec.text2);
+    rec.value1 = c.value1;
+    rec.value2 = c.value2;
   }
   *out = std::move(t);
   return true;

@@ -11,19 +11,8 @@
 #include <vector>
 
 #include "graphics/gfx.h"
+#include "resfiles/resformat.h"
 #include "toolkit/dialog.h"
-
-// Control kinds of a dialog entry's records.
-enum : int32_t {
-  CONTROL_END = 0,
-  CONTROL_BUTTON = 1,
-  CONTROL_STATIC = 2,
-  CONTROL_MENUBAR = 3,
-  CONTROL_EDIT = 4,
-  CONTROL_SCROLL = 5,
-  CONTROL_LISTBOX = 6,
-  CONTROL_BITMASK = 7,
-};
 
 // A picture file named by a control record, loaded once per dialog.
 struct ControlPicture {
@@ -59,8 +48,9 @@ struct DialogTemplate {
   std::vector<ControlRecord> records;                     // file order
 };
 
-// Decodes a dialog entry from bytes (the entry and anything after it). False
-// when a record is short, has an unknown kind or lacks a required string.
+// Decodes a dialog entry from bytes (the entry and anything after it), as
+// ReadDialog of resfiles/resformat.h does. False when a record is short, has
+// an unknown kind or lacks a required string.
 bool ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out);
 
 // Builds a Dialog in the given object from entryName of resourceFile. A load

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "resfiles/resformat.h"
 #include "base/hooks.h"
 #include "graphics/font.h"
 #include "resfiles/resfiles.h"
@@ -369,9 +370,9 @@ namespace {
 // clamped, so an absurd value gives an absurd size, never an overflow.
 int32_t ToLayout(int32_t value, int32_t cell, bool doubled) {
   int64_t v = value;
-  if (v > 15000) v = (v - 20000) * cell;
-  if (v > 5000) {
-    int64_t u = v - 10000;
+  if (v > LAYOUT_CHARS_ABOVE) v = (v - LAYOUT_CHARS) * cell;
+  if (v > LAYOUT_LOWRES_ABOVE) {
+    int64_t u = v - LAYOUT_LOWRES;
     v = doubled ? u + u : u;
   }
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));

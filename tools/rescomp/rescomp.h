@@ -2,9 +2,9 @@
 // control records, menu entries and string tables, plus the readable text form
 // that rescomp compiles from and dumps back to.
 //
-// The binary layouts here are the ones the toolkit and the file layer read;
-// this library is self-contained (no editor code) so that build-time tools
-// and tests can make resource files in-process.
+// The binary layouts are resfiles/resformat.h, shared with the toolkit and
+// the file layer that read them; this library links no editor code, so that
+// build-time tools and tests can make resource files in-process.
 #pragma once
 
 #include <cstddef>
@@ -12,101 +12,42 @@
 #include <string>
 #include <vector>
 
+#include "resfiles/resformat.h"
+
 namespace rescomp {
 
-// "(C) Quarne V1.0" and 0x1A: the 16 bytes every resource file starts with.
-extern const uint8_t kResSignature[16];
-constexpr size_t kResEntrySize = 16;
-constexpr size_t kResNameMax = 11;  // the 12-byte name field keeps a NUL
-
-// A string of a control record: absent (length 0 in the file) or a run of
-// bytes, which may itself be empty only as far as its text goes ("\0").
-struct ResString {
-  bool present = false;
-  std::string bytes;
-};
+// The binary layouts and their readers and writers are the file layer's
+// (resfiles/resformat.h); the names stay reachable here.
+constexpr size_t kResEntrySize = RES_ENTRY_SIZE;
+constexpr size_t kResNameMax = RES_NAME_MAX;
 
 enum ControlKind : int32_t {
-  kKindEnd = 0,
-  kKindButton = 1,
-  kKindStatic = 2,
-  kKindMenuBar = 3,
-  kKindEdit = 4,
-  kKindScroll = 5,
-  kKindListBox = 6,
-  kKindBitmask = 7,
+  kKindEnd = CONTROL_END,
+  kKindButton = CONTROL_BUTTON,
+  kKindStatic = CONTROL_STATIC,
+  kKindMenuBar = CONTROL_MENUBAR,
+  kKindEdit = CONTROL_EDIT,
+  kKindScroll = CONTROL_SCROLL,
+  kKindListBox = CONTROL_LISTBOX,
+  kKindBitmask = CONTROL_BITMASK,
 };
 
-struct ControlRes {
-  int32_t kind = 0;
-  int32_t id = 0;
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  int32_t style = 0;
-  int32_t colour1 = 0, colour2 = 0;
-  ResString name;
-  ResString text1, text2;     // button captions/pictures, static text, menu file/entry, bitmask picture
-  int32_t value1 = 0, value2 = 0;  // edit maxLength, scroll count and page
-};
-
-struct DialogRes {
-  int16_t x = 0, y = 0, width = 0, height = 0, style = 0;
-  std::vector<ControlRes> controls;  // the header's count is controls.size()
-};
-
-struct MenuItemRes {
-  uint8_t hotKey = 0;
-  uint8_t flags = 0;  // 0x01 check mark, 0x02 disabled, 0x04 separator
-  uint16_t id = 0;
-  std::string text;  // without the NUL the file adds; none for separators
-};
-
-struct MenuTitleRes {
-  uint8_t hotKey = 0;
-  uint8_t flags = 0;  // 0x02 disabled
-  uint16_t id = 0;    // command of a title without items
-  bool hasItems = false;
-  std::string text;
-  std::vector<MenuItemRes> items;
-};
-
-struct MenuRes {
-  std::vector<MenuTitleRes> titles;
-};
-
-struct StringRes {
-  uint16_t id = 0;
-  std::string text;
-};
-
-// One named resource of a resource file, as bytes.
-struct ResEntry {
-  std::string name;
-  std::vector<uint8_t> data;
-};
-
-// ---- binary resources ---------------------------------------------------
-
-std::vector<uint8_t> WriteDialog(const DialogRes& dialog);
-std::vector<uint8_t> WriteMenu(const MenuRes& menu);
-std::vector<uint8_t> WriteStringTable(const std::vector<StringRes>& strings);
-
-// Each reader decodes one resource from the start of the bytes and reports
-// how many it used; false (with a reason) when the bytes are not such a
-// resource. Nothing is read past size.
-bool ReadDialog(const uint8_t* data, size_t size, DialogRes* out, size_t* used, std::string* why);
-bool ReadMenu(const uint8_t* data, size_t size, MenuRes* out, size_t* used, std::string* why);
-bool ReadStringTable(const uint8_t* data, size_t size, std::vector<StringRes>* out, size_t* used,
-                     std::string* why);
-
-// ---- the container ------------------------------------------------------
-
-// Signature, one 16-byte entry per resource, an all-zero terminating entry,
-// then the resources' data back to back in entry order.
-std::vector<uint8_t> WriteResourceFile(const std::vector<ResEntry>& entries);
-// Splits a resource file into its entries; each entry's bytes run from its
-// offset to the next larger offset (or the end of the file).
-bool ReadResourceFile(const uint8_t* data, size_t size, std::vector<ResEntry>* out,
-                      std::string* why);
+using ::ControlRes;
+using ::DialogRes;
+using ::MenuItemRes;
+using ::MenuRes;
+using ::MenuTitleRes;
+using ::ReadDialog;
+using ::ReadMenu;
+using ::ReadResourceFile;
+using ::ReadStringTable;
+using ::ResEntry;
+using ::ResString;
+using ::StringRes;
+using ::WriteDialog;
+using ::WriteMenu;
+using ::WriteResourceFile;
+using ::WriteStringTable;
 
 // ---- the text form ------------------------------------------------------
 
