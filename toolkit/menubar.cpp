@@ -12,7 +12,6 @@
 #include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
-#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 #include "system/caret.h"
 #include "toolkit/dialog.h"

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "base/fatal.h"
-#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 #include "toolkit/button.h"
 #include "toolkit/edit.h"
