@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/fatal.h"
 #include "base/hooks.h"
 #include "graphics/gfx.h"
@@ -84,10 +85,8 @@ bool ReadPageFile(int page, std::vector<uint8_t>* bytes) {
   FILE* f = OpenDataFile(name, "rb");
   if (!f) return false;
   ++gCel.fileOpens;
-  bytes->clear();
-  uint8_t chunk[16384];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  // A page cut short by a read error is parsed as far as it came.
+  ReadWholeStream(f, bytes);
   std::fclose(f);
   return true;
 }

@@ -2,7 +2,6 @@
 // resource files and string tables.
 #include "resfiles/resfiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <new>
 
 #include "base/fatal.h"
+#include "base/paths.h"
 #include "platform/platform.h"
 #include "resfiles/mukformat.h"
 
@@ -43,78 +43,6 @@ bool Exists(const std::string& p) {
 }
 
 bool SameFolded(const char* a, const char* b) { return MukCompareNames(a, b) == 0; }
-
-// The entries of dir whose names match want without regard to case, in
-// byte order, so the choice never depends on how the directory lists them.
-std::vector<std::string> FoldedMatches(const std::string& dir, const std::string& want) {
-  std::vector<std::string> found;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return found;
-  while (dirent* e = ::readdir(d))
-    if (SameFolded(e->d_name, want.c_str())) found.push_back(e->d_name);
-  ::closedir(d);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-std::vector<std::string> Components(const std::string& rel) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < rel.size()) {
-    size_t j = rel.find_first_of("/\\", i);
-    if (j == std::string::npos) j = rel.size();
-    if (j > i) out.push_back(rel.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
-std::string Join(const std::string& base, const std::string& comp) {
-  if (base.empty()) return comp;
-  return base.back() == '/' ? base + comp : base + "/" + comp;
-}
-
-// Depth first over every spelling that exists: a tree holding both "til"
-// and "TIL" must find a file in either. The exact spelling is tried first.
-bool ResolveAll(const std::string& base, const std::vector<std::string>& comps, size_t i,
-                std::string* out) {
-  if (i == comps.size()) {
-    *out = base;
-    return true;
-  }
-  const std::string& comp = comps[i];
-  if (comp == "." || comp == "..") return ResolveAll(Join(base, comp), comps, i + 1, out);
-  std::string exact = Join(base, comp);
-  bool exactThere = Exists(exact);
-  if (exactThere && ResolveAll(exact, comps, i + 1, out)) return true;
-  for (const std::string& m : FoldedMatches(base, comp))
-    if (m != comp && ResolveAll(Join(base, m), comps, i + 1, out)) return true;
-  return false;
-}
-
-// Appends the components of rel (either separator) to base, resolving each
-// one that does not exist as spelled. base itself is taken as it stands.
-// When the whole name exists under no spelling, the longest existing
-// prefix is resolved and the rest kept as given, ready for creating a file.
-std::string ResolveUnder(const std::string& base, const std::string& rel) {
-  std::vector<std::string> comps = Components(rel);
-  std::string out;
-  if (ResolveAll(base, comps, 0, &out)) return out;
-  out = base;
-  bool lost = false;
-  for (const std::string& comp : comps) {
-    std::string next = Join(out, comp);
-    if (!lost && comp != "." && comp != ".." && !Exists(next)) {
-      std::vector<std::string> m = FoldedMatches(out, comp);
-      if (m.empty())
-        lost = true;
-      else
-        next = Join(out, m.front());
-    }
-    out = next;
-  }
-  return out;
-}
 
 std::string Slashes(std::string s) {
   for (char& c : s)
@@ -168,29 +96,6 @@ OpenArchive* LoadArchive(const std::string& archiveName) {
   }
   g.archives.push_back(std::move(rec));
   return g.archives.back().get();
-}
-
-bool FileSizeLeft(FILE* f, uint64_t* left) {
-  struct stat st;
-  if (::fstat(::fileno(f), &st) != 0) return false;
-  off_t at = ::ftello(f);
-  if (at < 0) return false;
-  *left = st.st_size > at ? static_cast<uint64_t>(st.st_size - at) : 0;
-  return true;
-}
-
-// Reads want bytes (fewer when the file ends first: false then); UINT64_MAX
-// reads what is left of the file.
-bool ReadUpTo(FILE* f, uint64_t want, std::vector<uint8_t>* out) {
-  out->clear();
-  uint64_t left = 0;
-  if (!FileSizeLeft(f, &left)) return false;
-  uint64_t n = want < left ? want : left;
-  if (n > SIZE_MAX / 2) return false;
-  out->resize(static_cast<size_t>(n));
-  size_t got = n ? std::fread(out->data(), 1, out->size(), f) : 0;
-  out->resize(got);
-  return got == (want == UINT64_MAX ? n : want);
 }
 
 }  // namespace
@@ -260,8 +165,8 @@ bool IsAbsoluteDataName(const char* name) { return name && (name[0] == '/' || na
 std::string ResolveCasePath(const std::string& path) {
   std::string p = Slashes(path);
   if (p.empty() || Exists(p)) return p;
-  if (p[0] == '/') return ResolveUnder("/", p.substr(1));
-  return ResolveUnder("", p);
+  if (p[0] == '/') return ResolvePathCase("/", p.substr(1));
+  return ResolvePathCase("", p);
 }
 
 std::string JoinDataPath(const std::string& dir, const char* name) {
@@ -271,7 +176,7 @@ std::string JoinDataPath(const std::string& dir, const char* name) {
   if (exact.back() != '/') exact += '/';
   std::string quick = exact + Slashes(n);
   if (Exists(quick)) return quick;
-  return ResolveUnder(dir, n);
+  return ResolvePathCase(dir, n);
 }
 
 std::string FindDataFile(const char* name) {
@@ -353,7 +258,7 @@ bool ReadDataFile(const char* name, std::vector<uint8_t>* out) {
   out->clear();
   FILE* f = OpenDataFile(name, "rb");
   if (!f) return false;
-  bool ok = ReadUpTo(f, UINT64_MAX, out);
+  bool ok = ReadWholeStream(f, out);
   std::fclose(f);
   return ok;
 }
@@ -363,7 +268,7 @@ bool ReadArchivedFile(const char* name, std::vector<uint8_t>* out) {
   uint64_t size = 0;
   FILE* f = OpenArchivedFileSized(name, "rb", &size);
   if (!f) return false;
-  bool ok = ReadUpTo(f, size, out);
+  bool ok = ReadStreamBytes(f, size, out);
   std::fclose(f);
   return ok;
 }
@@ -418,7 +323,7 @@ bool ReadResource(const char* resourceFileName, const char* resourceName,
   out->clear();
   FILE* f = OpenResource(resourceFileName, resourceName);
   if (!f) return false;
-  bool ok = ReadUpTo(f, UINT64_MAX, out);
+  bool ok = ReadWholeStream(f, out);
   std::fclose(f);
   return ok;
 }

@@ -1,4 +1,5 @@
 // The event queue, key translation, timers and tick handlers.
+#include "platform/scancodes.h"
 #include "system/event.h"
 
 #include "system/display.h"
@@ -42,7 +43,9 @@ EventState g;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool IsPassThrough(int scan) { return scan == 1 || scan == 57 || scan == 15 || scan == 62; }
+bool IsPassThrough(int scan) {
+  return scan == SCAN_ESCAPE || scan == SCAN_SPACE || scan == SCAN_TAB || scan == SCAN_F4;
+}
 
 bool PopEvent(EventQueue* q, InputEvent* out) {
   if (q->head < 0) return false;
@@ -128,10 +131,10 @@ int TranslateKey(EventQueue* q, uint32_t keyData, uint32_t message) {
   bool up = message == PM_KEYUP || message == PM_SYSKEYUP;
 
   if (up) {
-    if (scan == 42) q->modifiers &= ~MOD_LSHIFT;
-    if (scan == 54) q->modifiers &= ~MOD_RSHIFT;
-    if (scan == 29) q->modifiers &= ~(extended ? MOD_RCTRL : MOD_LCTRL);
-    if (scan == 56) q->modifiers &= ~(extended ? MOD_RALT : MOD_LALT);
+    if (scan == SCAN_LSHIFT) q->modifiers &= ~MOD_LSHIFT;
+    if (scan == SCAN_RSHIFT) q->modifiers &= ~MOD_RSHIFT;
+    if (scan == SCAN_CTRL) q->modifiers &= ~(extended ? MOD_RCTRL : MOD_LCTRL);
+    if (scan == SCAN_ALT) q->modifiers &= ~(extended ? MOD_RALT : MOD_LALT);
   }
 
   char c = 0;
@@ -148,22 +151,22 @@ int TranslateKey(EventQueue* q, uint32_t keyData, uint32_t message) {
       return true;
     };
     switch (scan) {
-      case 42:
+      case SCAN_LSHIFT:
         if (extended || !once(MOD_LSHIFT)) return KEY_CONSUMED;
         break;
-      case 54:
+      case SCAN_RSHIFT:
         if (extended || !once(MOD_RSHIFT)) return KEY_CONSUMED;
         break;
-      case 29:
+      case SCAN_CTRL:
         if (!once(extended ? MOD_RCTRL : MOD_LCTRL)) return KEY_CONSUMED;
         break;
-      case 56:
+      case SCAN_ALT:
         if (!once(extended ? MOD_RALT : MOD_LALT)) return KEY_CONSUMED;
         break;
-      case 58:
+      case SCAN_CAPSLOCK:
         q->modifiers ^= MOD_CAPSLOCK;
         return KEY_PASS_ON;
-      case 69:
+      case SCAN_NUMLOCK:
         q->modifiers ^= MOD_NUMLOCK;
         return KEY_PASS_ON;
       default:
@@ -171,7 +174,7 @@ int TranslateKey(EventQueue* q, uint32_t keyData, uint32_t message) {
     }
   }
 
-  if (scan > 70 &&
+  if (scan >= SCAN_KEYPAD_FIRST &&
       (extended || (!(q->modifiers & MOD_NUMLOCK) && (c == '.' || (c >= '0' && c <= '9')))))
     c = 0;
 
@@ -185,11 +188,11 @@ int TranslateKey(EventQueue* q, uint32_t keyData, uint32_t message) {
     }
     if ((q->altPending & 0x7F) < 2) {
       QueueEvent(q, nullptr, EV_KEYDOWN,
-                 static_cast<int32_t>(56 | (q->altPending & 0x80) | (q->modifiers & 0xFF00)), 0);
+                 static_cast<int32_t>(SCAN_ALT | (q->altPending & 0x80) | (q->modifiers & 0xFF00)), 0);
       q->altPending = (q->altPending & 0x80) | 2;
     }
-    if (up && scan == 56) q->altPending = 0;
-  } else if (scan == 56) {
+    if (up && scan == SCAN_ALT) q->altPending = 0;
+  } else if (scan == SCAN_ALT) {
     if (!up) q->altPending = 1 | (extended ? 0x80u : 0u);
     return KEY_HOLD;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/paths.h"
 #include "system/event.h"
 #include "platform/platform.h"
 #include "base/bytes.h"
@@ -32,14 +33,7 @@ void FreeAll() {
 bool ReadBounded(const char* name, size_t limit, std::vector<uint8_t>* out) {
   FILE* f = OpenDataFile(name, "rb");
   if (!f) return false;
-  bool ok = false;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long size = std::ftell(f);
-    if (size >= 0 && static_cast<unsigned long>(size) <= limit && std::fseek(f, 0, SEEK_SET) == 0) {
-      out->resize(static_cast<size_t>(size));
-      ok = std::fread(out->data(), 1, out->size(), f) == out->size();
-    }
-  }
+  bool ok = ReadWholeStream(f, out, limit);
   std::fclose(f);
   return ok;
 }

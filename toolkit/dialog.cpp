@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scancodes.h"
 #include "base/hooks.h"
 #include "system/display.h"
 #include "system/event.h"
@@ -24,8 +25,6 @@ struct DialogModuleState {
 };
 DialogModuleState g_dialog;
 
-constexpr int32_t SCAN_F10 = 0x44;
-constexpr int32_t SCAN_UP = 0x48;
 
 // A snapshot of the controls: handlers may add, walk or reposition the list
 // while the dialog walks it, so the dialog's own walks never use its cursor.

@@ -1,4 +1,5 @@
 // The edit field.
+#include "platform/scancodes.h"
 #include "toolkit/edit.h"
 
 #include <algorithm>
@@ -301,17 +302,17 @@ MsgArg EditField::Key(MsgArg a, MsgArg b) {
     bool shift = (a & MOD_SHIFT) != 0, ctrl = (a & MOD_CTRL) != 0;
     int scan = static_cast<int>(a & KEY_SCAN_MASK);
     if (shift && anchor == -1) anchor = caret;
-    if (!shift && scan != 0x53) anchor = -1;
+    if (!shift && scan != SCAN_DELETE) anchor = -1;
     int32_t row = CurrentRow();
     int32_t rowStart = static_cast<int32_t>(lineTable[row].start - text.data());
     switch (scan) {
-      case 0x47:
+      case SCAN_HOME:
         caret = (ctrl || rows == 1) ? 0 : rowStart;
         break;
-      case 0x4F:
+      case SCAN_END:
         caret = (ctrl || rows == 1) ? len : RowEnd(row);
         break;
-      case 0x4B:
+      case SCAN_LEFT:
         if (ctrl) {
           int32_t i = caret;
           while (i > 0 && text[i - 1] == ' ') --i;
@@ -321,7 +322,7 @@ MsgArg EditField::Key(MsgArg a, MsgArg b) {
           --caret;
         }
         break;
-      case 0x4D:
+      case SCAN_RIGHT:
         if (ctrl) {
           int32_t i = caret;
           while (i < len && text[i] != ' ') ++i;
@@ -331,14 +332,14 @@ MsgArg EditField::Key(MsgArg a, MsgArg b) {
           ++caret;
         }
         break;
-      case 0x48:
+      case SCAN_UP:
         if (rows > 1 && !(style & ES_HSCROLL) && row > 0) {
           int32_t col = caret - rowStart;
           int32_t prev = static_cast<int32_t>(lineTable[row - 1].start - text.data());
           caret = std::min(prev + col, RowEnd(row - 1));
         }
         break;
-      case 0x50:
+      case SCAN_DOWN:
         if (rows > 1 && !(style & ES_HSCROLL) && row + 1 < rows && lineTable[row + 1].length > 0) {
           int32_t col = caret - rowStart;
           int32_t next = static_cast<int32_t>(lineTable[row + 1].start - text.data());
@@ -347,10 +348,10 @@ MsgArg EditField::Key(MsgArg a, MsgArg b) {
           caret = std::min(next + col, end);
         }
         break;
-      case 0x52:
+      case SCAN_INSERT:
         g_edit.insert = !g_edit.insert;
         break;
-      case 0x53:
+      case SCAN_DELETE:
         if (!DeleteSelection() && caret < len) DeleteRange(caret, caret + 1);
         Notify(MSG_CHANGED, reinterpret_cast<MsgArg>(text.data()));
         break;

@@ -1,4 +1,5 @@
 // List boxes.
+#include "platform/scancodes.h"
 #include "toolkit/listbox.h"
 
 #include <strings.h>
@@ -195,22 +196,22 @@ MsgArg ListBox::Key(MsgArg a, MsgArg b) {
   if (b != 0) return 0;
   int32_t step = (a & MOD_CTRL) ? rows : 1;
   switch (a & KEY_SCAN_MASK) {
-    case 0x47:
+    case SCAN_HOME:
       MoveSelection(-selection);
       return 1;
-    case 0x4F:
+    case SCAN_END:
       MoveSelection(count - selection);
       return 1;
-    case 0x48:
+    case SCAN_UP:
       MoveSelection(-step);
       return 1;
-    case 0x50:
+    case SCAN_DOWN:
       MoveSelection(step);
       return 1;
-    case 0x49:
+    case SCAN_PAGEUP:
       MoveSelection(-rows);
       return 1;
-    case 0x51:
+    case SCAN_PAGEDOWN:
       MoveSelection(rows);
       return 1;
     default:

@@ -1,4 +1,5 @@
 // The menu bar and its sliding pull-downs.
+#include "platform/scancodes.h"
 #include "toolkit/menubar.h"
 
 #include <algorithm>
@@ -366,9 +367,9 @@ MsgArg MenuBar::Key(MsgArg a, MsgArg b) {
     }
   }
   int scan = static_cast<int>(a & KEY_SCAN_MASK);
-  if (!open_ && scan != 0x44) return 0;
+  if (!open_ && scan != SCAN_F10) return 0;
   switch (scan) {
-    case 0x01:
+    case SCAN_ESCAPE:
       if (dynamic_cast<Dialog*>(parent)) {
         MoveFocusOn();
         if (open_) CloseMenu(false, true);
@@ -377,7 +378,7 @@ MsgArg MenuBar::Key(MsgArg a, MsgArg b) {
         SelectMenu(0, -1, 0);
       }
       return 1;
-    case 0x1C:
+    case SCAN_ENTER:
       if (openTitle < 0) {
         SelectMenu(0, -1, 0);
         return 0;
@@ -388,20 +389,20 @@ MsgArg MenuBar::Key(MsgArg a, MsgArg b) {
         SelectMenu(openTitle, 0, 1);
       }
       return 1;
-    case 0x44:
+    case SCAN_F10:
       Open();
       if (openTitle < 0) SelectMenu(0, -1, 1);
       return 1;
-    case 0x48:
+    case SCAN_UP:
       if (openTitle >= 0) SelectMenu(openTitle, openItem - 1, -1);
       return 1;
-    case 0x50:
+    case SCAN_DOWN:
       if (openTitle >= 0) SelectMenu(openTitle, openItem + 1, 1);
       return 1;
-    case 0x4B:
+    case SCAN_LEFT:
       if (openTitle > 0) SelectMenu(openTitle - 1, openItem, -1);
       return 1;
-    case 0x4D:
+    case SCAN_RIGHT:
       if (openTitle >= 0) SelectMenu(openTitle + 1, openItem, 1);
       return 1;
     default:

@@ -1,4 +1,5 @@
 // Scroll bars.
+#include "platform/scancodes.h"
 #include "toolkit/scroll.h"
 
 #include <algorithm>
@@ -166,31 +167,31 @@ MsgArg ScrollBar::Key(MsgArg a, MsgArg b) {
   int32_t step = (a & MOD_CTRL) ? page : 1;
   bool h = Horizontal();
   switch (a & KEY_SCAN_MASK) {
-    case 0x47:
+    case SCAN_HOME:
       MoveBy(-position);
       return 1;
-    case 0x4F:
+    case SCAN_END:
       MoveBy(count - position);
       return 1;
-    case 0x49:
+    case SCAN_PAGEUP:
       MoveBy(-page);
       return 1;
-    case 0x51:
+    case SCAN_PAGEDOWN:
       MoveBy(page);
       return 1;
-    case 0x48:
+    case SCAN_UP:
       if (h) return 0;
       MoveBy(-step);
       return 1;
-    case 0x50:
+    case SCAN_DOWN:
       if (h) return 0;
       MoveBy(step);
       return 1;
-    case 0x4B:
+    case SCAN_LEFT:
       if (!h) return 0;
       MoveBy(-1);
       return 1;
-    case 0x4D:
+    case SCAN_RIGHT:
       if (!h) return 0;
       MoveBy(1);
       return 1;

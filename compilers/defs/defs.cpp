@@ -3,9 +3,7 @@
 // a substitution that would grow it further is cut there.
 #include "compilers/defs/defs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <new>
+
+#include "base/paths.h"
 
 DefsState gDefs;
 
@@ -424,47 +424,12 @@ static bool ReadRegular(const std::string& path, FileText& text, std::string& ke
   return true;
 }
 
-// The texts come from a system whose file names ignore case and use "\"; find
-// the file such a name means.
-static bool ResolveLoose(const std::string& name, std::string& out) {
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  std::string dir = path[0] == '/' ? "/" : "";
-  size_t i = path[0] == '/' ? 1 : 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    i = j + 1;
-    if (part.empty()) continue;
-    std::string candidate = dir + part;
-    struct stat st;
-    if (part != "." && part != ".." && lstat(candidate.c_str(), &st) != 0) {
-      DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-      if (!d) return false;
-      bool found = false;
-      while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, part.c_str()) == 0) {
-          candidate = dir + e->d_name;
-          found = true;
-          break;
-        }
-      }
-      closedir(d);
-      if (!found) return false;
-    }
-    dir = candidate + (j < path.size() ? "/" : "");
-    if (j >= path.size()) break;
-  }
-  out = dir;
-  return true;
-}
-
 static bool OpenDisk(const std::string& name, FileText& text, std::string& key) {
   if (name.empty()) return false;
   if (ReadRegular(name, text, key)) return true;
   std::string loose;
-  return ResolveLoose(name, loose) && loose != name && ReadRegular(loose, text, key);
+  // The texts come from a system whose file names ignore case and use "\".
+  return FindPathIgnoringCase(name, &loose) && loose != name && ReadRegular(loose, text, key);
 }
 
 bool DefsOpenDisk(const std::string& name, std::string& text, std::string& key) {
