@@ -83,10 +83,6 @@ void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int eighths) {
   }
 }
 
-// Sprites are shown by the scene buffer, which has three sizes: the main
-// view keeps the nearest of them for zooms between (half size up to zoom 4,
-// double from 16), so the picture draws them as the view shows them.
-int SpriteEighths(int zoom) { return zoom <= 4 ? 4 : zoom >= 16 ? 16 : 8; }
 
 }  // namespace
 
@@ -127,7 +123,12 @@ bool RenderLoadedMap(const PictureOptions& o, MapPicture* out, std::string* erro
     t.depth = depth.data();
     t.width = w;
     t.height = h;
-    t.eighths = SpriteEighths(o.zoom);
+    // At the picture's own zoom, like the cells and the buildings. (The main
+    // view shows sprites through the scene buffer, which has only half, full
+    // and double size; at zooms 1, 2 and 32 it keeps the nearest of those,
+    // so there its sprites stand apart from their cells. A preview should
+    // not copy that.)
+    t.eighths = o.zoom;
     t.clipRight = w;
     t.clipBottom = h;
     for (const MapSprite* s = FirstMapSprite(); s; s = s->next) DrawFirstFrame(t, *s, t.eighths);
