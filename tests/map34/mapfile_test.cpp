@@ -304,6 +304,23 @@ TEST_F(MapFileTest, StandardEmptyMapHasTheExactLayout) {
   EXPECT_STREQ(GetMapComment(), "map comment");
 }
 
+// The preview is the overview of the whole map, written in the stored pixel
+// layout whichever layout the screen has.
+TEST_F(MapFileTest, PreviewShowsTheTileColoursInTheStoredLayout) {
+  for (bool wideGreen : {false, true}) {
+    SCOPED_TRACE(wideGreen ? "5:6:5" : "5:5:5");
+    SetPixelLayout(wideGreen);
+    ASSERT_GT(CreateMapGrid(70, 70), 0u);
+    ASSERT_EQ(LoadTileset(GetTilesetSlot(0), "GRASS.til", 0), 1);
+    Fill(MakeTerrain(0, 0, 20));
+    std::vector<uint8_t> b = SavedBytes("colours");
+    ASSERT_EQ(b.size(), 50489u);
+    const uint8_t* preview = b.data() + b.size() - 33 - 140 * 140 * 2;
+    for (auto [x, y] : {std::pair{70, 70}, std::pair{10, 100}, std::pair{130, 20}})
+      EXPECT_EQ(GetU16(preview + 2 * (y * 140 + x)), 0x0400 + 20) << x << "," << y;
+  }
+}
+
 TEST_F(MapFileTest, SavingAndLoadingKeepsTheMapAndReversesTheSprites) {
   MakeBusyMap();
   MapValue before = CaptureMap();
