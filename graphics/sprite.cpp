@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "base/fatal.h"
@@ -118,12 +119,15 @@ void FreeActionSet(ActionSet* set) {
 }
 
 ActionSet* GetActionSet(int number) {
-  ActionSet** at = &gSprite.sets;
-  while (*at && (*at)->number < number) at = &(*at)->next;
-  if (*at && (*at)->number == number) return *at;
+  auto after = gSprite.setIndex.lower_bound(number);
+  if (after != gSprite.setIndex.end() && after->first == number) return after->second;
   ActionSet* set = LoadActionSet(number);
+  // Linked after the nearest smaller number, so the list stays ascending.
+  ActionSet** at = &gSprite.sets;
+  if (after != gSprite.setIndex.begin()) at = &std::prev(after)->second->next;
   set->next = *at;
   *at = set;
+  gSprite.setIndex.emplace_hint(after, number, set);
   return set;
 }
 
@@ -151,6 +155,7 @@ void FreeAllActionSets() {
     gSprite.sets = s->next;
     FreeActionSet(s);
   }
+  gSprite.setIndex.clear();
 }
 
 // ---- parts -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "graphics/scene.h"
 
@@ -221,6 +222,9 @@ struct SpriteState {
   SPRITE* first = nullptr;        // the sprite list, newest first
   SpritePart* parts = nullptr;    // every part (sprites and other owners)
   ActionSet* sets = nullptr;      // loaded action sets, ascending
+  // The same sets by number: a map file may name thousands of distinct sets,
+  // and walking the list for each would take minutes.
+  std::map<int, ActionSet*> setIndex;
   int blinkCount = 0;
   int blinkCountdown = 250;
   bool animating = false;         // AnimateSprites re-entrancy guard

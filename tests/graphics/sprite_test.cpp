@@ -96,6 +96,15 @@ TEST_F(SpriteTest, ActionSetIsReadWithItsIndexAndOwnPageSubstituted) {
   FreeActionSet(missing);
 }
 
+// Sets asked for in any order are loaded once each and listed ascending.
+TEST_F(SpriteTest, ActionSetListStaysAscending) {
+  for (int n : {30, 10, 20, 10, 40, 5, 30}) GetActionSet(n);
+  std::vector<int> order;
+  for (ActionSet* s = gSprite.sets; s; s = s->next) order.push_back(s->number);
+  EXPECT_EQ(order, (std::vector<int>{5, 10, 20, 30, 40}));
+  EXPECT_EQ(GetActionSet(20), gSprite.sets->next->next);
+}
+
 TEST_F(SpriteTest, BrokenActionSetsLoadEmpty) {
   ActionSetDesc d;
   d.layers = 1;
