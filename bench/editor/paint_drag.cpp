@@ -1,13 +1,15 @@
 // Height painting with the mouse, redraw included: the real editor on the
-// headless backend replays a drag over 200 cells of the main view, and the
-// same session without the drag; the difference over 200 is the time per
+// headless backend replays a drag over 200 cells of the main view (20
+// times, raising and lowering in turn, so that the cost of painting stands
+// well above the program's start), and the same session without the drags;
+// the difference in processor time over the cells painted is the time per
 // cell. Each run is repeated and the range reported.
 //   bench_editor_paint_drag [runs]
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,13 +21,16 @@
 namespace {
 
 constexpr int kCells = 200;
+constexpr int kDrags = 20;
 
 // The session: the notice, the Heights page, then (with the drag) the left
 // button held over a zig-zag through the view's cells, one cell per move.
 std::string Script(bool drag) {
   std::string s = "at 300 press enter\nafter 200 click 580 175\nafter 200 move 20 40\n";
-  if (drag) {
-    s += "after 20 down 20 40\n";
+  for (int d = 0; drag && d < kDrags; ++d) {
+    // Left raises, right lowers again.
+    const char* button = d % 2 ? " right" : "";
+    s += std::string("after 20 down 20 40") + button + "\n";
     int done = 0;
     for (int pass = 0; done < kCells; ++pass)
       for (int row = 0; row < 12 && done < kCells; ++row)
@@ -34,15 +39,15 @@ std::string Script(bool drag) {
           int x = 20 + 32 * c + (pass % 2) * 8, y = 40 + 32 * row;
           s += "after 1 move " + std::to_string(x) + " " + std::to_string(y) + "\n";
         }
-    s += "after 20 up 20 40\n";
+    s += std::string("after 20 up 20 40") + button + "\n";
   }
   return s + "after 200 quit\n";
 }
 
+// Processor time of one run of the editor, or -1 when it did not run through.
 double RunSeconds(const std::string& tree, const std::string& script) {
   std::string path = tree + "/bench-session.txt";
   std::ofstream(path) << script;
-  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(tree.c_str()) != 0) _exit(127);
@@ -54,8 +59,10 @@ double RunSeconds(const std::string& tree, const std::string& script) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  double s = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? s : -1;
 }
 
@@ -74,12 +81,12 @@ int main(int argc, char** argv) {
       RemoveBenchTree(tree);
       return 1;
     }
-    perCell.push_back((with - without) / kCells * 1e6);
+    perCell.push_back((with - without) / (kCells * kDrags) * 1e6);
   }
   std::sort(perCell.begin(), perCell.end());
-  std::printf("height painting drag, %d cells, redraw included: %.0f us per cell "
-              "(median of %d runs; range %.0f .. %.0f us)\n",
-              kCells, perCell[perCell.size() / 2], runs, perCell.front(), perCell.back());
+  std::printf("height painting drag of %d cells (x%d), redraw included: %.1f us per cell "
+              "(median of %d runs; range %.1f .. %.1f us)\n",
+              kCells, kDrags, perCell[perCell.size() / 2], runs, perCell.front(), perCell.back());
   RemoveBenchTree(tree);
   return 0;
 }
