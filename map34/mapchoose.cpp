@@ -1,13 +1,13 @@
 // The map chooser ("LoadMap", "LoadMapGame"), the map preview and the
 // comment dialog ("GetComment"), all of "map34.res".
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "base/bytes.h"
@@ -42,8 +42,8 @@ constexpr uint32_t kRowBack = 0x0421;
 constexpr int32_t kNameColumn = 100;
 
 // The largest preview DrawMapPreview reads (that of the largest grid).
-constexpr int32_t kMaxPreviewSide = 2 * (MAP_MAX_ROWS > MAP_MAX_COLUMNS ? MAP_MAX_ROWS
-                                                                         : MAP_MAX_COLUMNS);
+constexpr int32_t kMaxPreviewSide =
+    2 * (MAP_MAX_ROWS > MAP_MAX_COLUMNS ? MAP_MAX_ROWS : MAP_MAX_COLUMNS);
 
 // An open regular file and its size.
 struct RegularFile {
@@ -264,7 +264,12 @@ List* ListChooserMaps() {
 
 int ChooseAndLoadMap(int forEditor) {
   List* list = ListChooserMaps();
-  if (!list) return 0;
+  if (!list) {
+    // Said rather than nothing happening at all.
+    ShowMessageBox(nullptr, MB_DONE | MB_EXCLAMATION,
+                   "There is no map to choose: the folder mpp holds no map of 71 x 70 cells.");
+    return 0;
+  }
   Dialog* d = CreateDialog(nullptr, nullptr, kResourceFile, forEditor ? "LoadMap" : "LoadMapGame");
   if (!GetItem(d, kMapList)) {
     ListDestroy(list);

@@ -8,12 +8,12 @@
 #include "map34/mapfile.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "base/bytes.h"
@@ -182,7 +182,6 @@ void WriteSpriteBlock(ByteWriter& out, bool* tooMany) {
     out.u8(s->gameByte3);
   }
 }
-
 
 // Everything but the comment, as SaveMapFile writes it.
 bool BuildMapBody(const MapFileUi& ui, ByteWriter& out) {
@@ -384,8 +383,8 @@ void ReadSprites(ByteReader& in, uint16_t version, int* failures) {
     // The editor never places a sprite on column or row 255 or with an
     // offset of 127 or more; such a record is left out.
     if (mapX >= 255 || mapY >= 255 || offX >= 127 || offY >= 127) continue;
-    CreateMapSprite(nullptr, actionSet, startAction, playAction, thenAction, mapX, mapY, offX,
-                    offY, cellClass, gameValue1, gameValue2, byte1, byte2, byte3);
+    CreateMapSprite(nullptr, actionSet, startAction, playAction, thenAction, mapX, mapY, offX, offY,
+                    cellClass, gameValue1, gameValue2, byte1, byte2, byte3);
   }
 }
 

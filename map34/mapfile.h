@@ -38,7 +38,7 @@ constexpr uint16_t MAP_OLDEST_VERSION = 20;  // older layouts than this are not 
 constexpr size_t MAP_HDR_VERSION = 40;
 constexpr size_t MAP_HDR_CELLS_END = 42;
 constexpr size_t MAP_HDR_COLUMNS = 46;
-constexpr size_t MAP_HDR_ROWS = 48;  // MapHeight + 8
+constexpr size_t MAP_HDR_ROWS = 48;   // MapHeight + 8
 constexpr size_t MAP_HDR_NAMES = 50;  // 14 x 9 bytes
 
 // Version thresholds of the older layouts.

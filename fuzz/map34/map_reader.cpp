@@ -65,8 +65,9 @@ void Setup() {
   g_root = made;
   std::atexit([] {
     nftw(
-        g_root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-        16, FTW_DEPTH | FTW_PHYS);
+        g_root.c_str(),
+        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   });
   for (const char* d : {"til", "bdg", "mpp"}) mkdir((g_root + "/" + d).c_str(), 0755);
   Put("til/GRASS.til", Tileset());

@@ -82,12 +82,15 @@ class MapChooserTest : public ::testing::Test {
 TEST_F(MapChooserTest, ChoosesByCommentAndLoadsTheChosenMap) {
   std::string png = std::string(GS_BINARY_DIR) + "/tests/integration_mapchooser.png";
   // Rows by comment: "alpha map" (second.mpp), then "Zulu map" (first.mpp).
-  Script("at 300 press down\n"
-         // Ctrl+~ keeps the screen as it stands in SCREEN.TGA.
-         "after 300 key down ctrl\nafter 5 key down shift\nafter 5 press 0x29\n"
-         "after 5 key up shift\nafter 5 key up ctrl\n"
-         "after 10 screenshot " + png + "\n"
-         "after 100 press enter\n");
+  Script(
+      "at 300 press down\n"
+      // Ctrl+~ keeps the screen as it stands in SCREEN.TGA.
+      "after 300 key down ctrl\nafter 5 key down shift\nafter 5 press 0x29\n"
+      "after 5 key up shift\nafter 5 key up ctrl\n"
+      "after 10 screenshot " +
+      png +
+      "\n"
+      "after 100 press enter\n");
   EXPECT_EQ(ChooseAndLoadMap(1), 1);
   EXPECT_STREQ(GetMapComment(), "Zulu map");
   EXPECT_EQ(MapColumns(), 71);
@@ -122,11 +125,21 @@ TEST_F(MapChooserTest, CancelLeavesTheMapAlone) {
   EXPECT_EQ(GetCell(10, 10) & 0xFFFF, MakeTerrain(0, 0, 30 + (10 + 20 + 40) % 20));
 }
 
+TEST_F(MapChooserTest, NoMapToChooseIsSaid) {
+  // What is left is a map of another size and a broken file.
+  for (const char* name : {"mpp/first.mpp", "mpp/second.mpp"})
+    std::remove(tree_.path(name).c_str());
+  Script("at 300 press enter\n");  // closes the notice
+  EXPECT_EQ(ChooseAndLoadMap(1), 0);
+  EXPECT_EQ(HeadlessPendingScriptEvents(), 0u);
+}
+
 TEST_F(MapChooserTest, SavingAsksForTheComment) {
   SetMapComment("old words");
   std::string png = std::string(GS_BINARY_DIR) + "/tests/integration_mapcomment.png";
   // The field starts with the map's comment selected, so typing replaces it.
-  Script("at 300 screenshot " + png + "\n"
+  Script("at 300 screenshot " + png +
+         "\n"
          "after 10 type New words\n"
          "after 100 press enter\n");
   std::string error;

@@ -2,6 +2,8 @@
 // knows (written here by test code), files that are cut short, lie about
 // their size or name tilesets that are not there, safe replacement of the
 // saved file, and the chooser's list and preview.
+#include "map34/mapfile.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
 #include "map34/map34bdg.h"
-#include "map34/mapfile.h"
 #include "map34/mapstate.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
@@ -452,7 +453,8 @@ TEST_F(MapFileTest, EveryOlderLayoutLoads) {
     ASSERT_EQ(MapColumns(), 9);
     ASSERT_EQ(MapRows(), 6);
     for (int x = 0; x < 9; ++x)
-      for (int y = -4; y < 10; ++y) ASSERT_EQ(GetCell(x, y) & 0xFFFF, m.cell(x, y)) << x << "," << y;
+      for (int y = -4; y < 10; ++y)
+        ASSERT_EQ(GetCell(x, y) & 0xFFFF, m.cell(x, y)) << x << "," << y;
 
     std::vector<BuildingValues> bs = Buildings();
     ASSERT_EQ(bs.size(), 1u);
@@ -550,13 +552,15 @@ TEST_F(MapFileTest, UnusableFilesLeaveTheMapAsItWas) {
     const char* says;
   } cases[] = {
       {"empty file", {}, "not a map file"},
-      {"header cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), "not a map file"},
+      {"header cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100),
+       "not a map file"},
       {"another signature", wrongSig.Bytes(), "not a map file"},
       {"huge grid", withHeader(MAP_HDR_ROWS, 65535), "too large"},
       {"huge and wide", withHeader(MAP_HDR_COLUMNS, 65535), "too large"},
       {"no rows", withHeader(MAP_HDR_ROWS, 8), "damaged"},
       {"more cells than the file", withHeader(MAP_HDR_ROWS, 200), "too short"},
-      {"cut inside the cells", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 300), "too short"},
+      {"cut inside the cells", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 300),
+       "too short"},
       {"missing tileset", missing.Bytes(), "NOSUCH.til"},
       {"tileset in another folder", folder.Bytes(), "cannot be a file name"},
       {"damaged tileset", broken.Bytes(), "damaged"},
