@@ -646,6 +646,8 @@ MsgArg Paint(MsgArg a, MsgArg b) {
   DrawTileBox(clip);
   DrawSlotButtons(gGridsmith.pressedButton);
   DrawModePrompt();
+  // The status box too, so that a dialog closing over it leaves it filled.
+  if (gGridsmith.hoverX != -1) FillStatusBox(gGridsmith.hoverX, gGridsmith.hoverY);
   return 1;
 }
 

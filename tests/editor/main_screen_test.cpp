@@ -403,3 +403,64 @@ TEST(MainScreenTest, CtrlClickOnASlotLoadsATilesetAndABrokenOneIsOnlyReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainScreenTest, PlusKeyRepeatsTheLastPaintOnTheRowAbove) {
+  EditorTree tree;
+  // Slot 1 painted on (5, 8); with the pointer there, "+" paints (5, 7),
+  // and again with the pointer on (5, 7) paints (5, 6).
+  std::string script = StartScript() + "after 200 click 470 224\n"
+                       "after 50 click " + At(5, 8) + "\n"
+                       "after 50 type +\n"
+                       "after 50 move " + At(5, 7) + "\n"
+                       "after 50 type +\n"
+                       "after 50 move 630 470\n" + FileMenu('a') +
+                       "after 300 type plus\nafter 50 press enter\n"
+                       "after 300 press enter\nafter 500 quit\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  std::vector<uint8_t> map = ReadBytes(tree.path("mpp/plus.mpp"));
+  ASSERT_GT(map.size(), MAP_HEADER_SIZE) << run.output;
+  for (int y = 6; y <= 8; ++y) EXPECT_EQ(Slot(SavedTerrain(map, 5, y)), 1) << y;
+  EXPECT_EQ(Slot(SavedTerrain(map, 5, 5)), 0);
+  EXPECT_EQ(Slot(SavedTerrain(map, 5, 9)), 0);
+}
+
+TEST(MainScreenTest, BuildingsHideAndShowAndTheWholeMapOpensAndCloses) {
+  EditorTree tree;
+  if (!tree.demo()) GTEST_SKIP() << "the demo maps are not built";
+  const int row = ChooserRow(tree, "Green valley and river");
+  ASSERT_GE(row, 0);
+  std::string choose;
+  for (int i = row; i > 0; --i) choose += "after 30 press down\n";
+  std::string script = StartScript() + FileMenu('l') + "after 400 click 200 76\n" + choose +
+                       "after 100 click 360 372\n"
+                       "after 800 click 492 89\n"  // houses and windmills in view
+                       "after 50 click 580 111\n"  // sprites held still, triggered
+                       "after 50 move 630 470\n"
+                       "after 2000 screenshot shown.tga\n" +
+                       Menu('v', 'b') + "after 300 screenshot hidden.tga\n" + Menu('v', 'b') +
+                       "after 300 screenshot again.tga\n" + Menu('v', 'w') +
+                       "after 500 screenshot whole.tga\n"
+                       "after 50 press enter\n"
+                       "after 500 screenshot closed.tga\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  Shot shown = ReadShot(tree.path("shown.tga")), hidden = ReadShot(tree.path("hidden.tga")),
+       again = ReadShot(tree.path("again.tga")), whole = ReadShot(tree.path("whole.tga")),
+       closed = ReadShot(tree.path("closed.tga"));
+  for (const Shot* s : {&shown, &hidden, &again, &whole, &closed}) ASSERT_FALSE(s->empty());
+  EXPECT_GT(hidden.Differences(shown, kViewX, kViewY, kViewW, kViewH), 1000);
+  // The map view itself is the same with the buildings back; sprites may
+  // have moved on meanwhile, so only most of it is compared.
+  EXPECT_LT(again.Differences(shown, kViewX, kViewY, kViewW, kViewH), 1000);
+  // The whole map: the dialog's view (180, 50, 280 x 280) over the screen.
+  EXPECT_GT(whole.Differences(again, 180, 50, 280, 280), 280 * 280 / 2);
+  // Closed, the screen under it is back (the right column of slot buttons;
+  // slot 0 lost its pressed frame with the click on Anim, as it should at
+  // the next repaint).
+  EXPECT_EQ(closed.Differences(again, 530, 185, 100, 180), 0);
+}
+
+}  // namespace
