@@ -181,19 +181,23 @@ class DesktopTest : public ::testing::Test {
     XDestroyImage(image);
     return s;
   }
-  // Waits until the picture at (x, y) shows colour; when it never does, the
-  // last picture is written beside the tests and named.
-  ::testing::AssertionResult WaitFor(Window w, int x, int y, uint32_t colour) {
+  // Waits until the window's picture passes the test; when it never does,
+  // the last picture is written beside the tests and named.
+  template <typename Test>
+  ::testing::AssertionResult WaitForShot(Window w, Test ok) {
     Shot s;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 250; ++i) {
       s = Grab(w);
-      if (!s.empty() && x < s.width && y < s.height && Near(s.at(x, y), colour))
+      if (!s.empty() && s.width >= 640 && s.height >= 480 && ok(s))
         return ::testing::AssertionSuccess();
       std::this_thread::sleep_for(40ms);
     }
     std::string path = std::string(GS_BINARY_DIR) + "/tests/editor_desktop.png";
     if (!s.empty()) WriteImageFile(path, s.pixels.data(), s.width, s.height);
     return ::testing::AssertionFailure() << "the window never showed it; see " << path;
+  }
+  ::testing::AssertionResult WaitFor(Window w, int x, int y, uint32_t colour) {
+    return WaitForShot(w, [&](const Shot& s) { return Near(s.at(x, y), colour); });
   }
 
   EditorTree tree_;
@@ -208,13 +212,16 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   Window w = FindEditorWindow();
   ASSERT_NE(w, 0u) << editor.Output();
   Xdotool("windowfocus --sync " + std::to_string(w));
-  // The start-up notice, then a click on slot button 3 (framed white).
-  std::this_thread::sleep_for(700ms);
+  // The start-up notice (a slow start, as under the sanitizers, takes its
+  // time to show it: wait for its frame), then, once the main screen is
+  // drawn, a click on slot button 3 (framed white).
+  const uint32_t white = ShotColour(0x7FFF), bevel = ShotColour(0x3DEF), back = ShotColour(0x0421);
+  ASSERT_TRUE(WaitForShot(w, [](const Shot& s) { return s.at(176, 240) != 0; }))
+      << editor.Output();
   Xdotool("key --window " + std::to_string(w) + " Return");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitFor(w, 500, 190 - 1, white)) << editor.Output();  // slot 0 pressed
   Xdotool("mousemove --window " + std::to_string(w) + " 440 270 click 1");
   Xdotool("mousemove --window " + std::to_string(w) + " 200 300");
-  const uint32_t white = ShotColour(0x7FFF), bevel = ShotColour(0x3DEF), back = ShotColour(0x0421);
   ASSERT_TRUE(WaitFor(w, 500, 264, white)) << editor.Output();
   Shot drawn = Grab(w);
   ASSERT_FALSE(drawn.empty());
@@ -233,7 +240,7 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   // back: the editor rebuilds its whole screen.
   XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(x_, False);
-  std::this_thread::sleep_for(1000ms);  // the editor must have seen it go
+  std::this_thread::sleep_for(1500ms);  // the editor must have seen it go
   // A click while away changes what the screen should show (slot 5 is
   // pressed), but nothing may be drawn until the focus is back.
   Xdotool("mousemove --window " + std::to_string(w) + " 440 320 click 1");
