@@ -826,6 +826,10 @@ void FillTileList(Dialog* d) {
     }
     if (first < t->count) gGridsmith.currMiscTile = first;
   }
+  // Exact tiles need a tile: a slot without tiles to choose (after a load or
+  // an undo changed the slot) ends the mode rather than leaving a click to
+  // fail the assertion in PaintCell.
+  if (gGridsmith.currMiscTile == -1) gGridsmith.exactTile = 0;
   if (!d) {
     ListDestroy(list);
     return;
