@@ -464,3 +464,32 @@ TEST(MainScreenTest, BuildingsHideAndShowAndTheWholeMapOpensAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainScreenTest, ASlotWithoutTilesToChooseLeavesExactTilesOff) {
+  EditorTree tree;
+  // Slot 0's list has tiles: exact tiles on, framed red. Slot 1 is a blend
+  // tileset of 16 tiles, none of them chosen by hand: a right click leaves
+  // exact tiles off (framed white) and a click paints it normally.
+  std::string script = StartScript() + "after 200 click 470 199 right\n"
+                       "after 300 screenshot red.tga\n"
+                       "after 50 click 470 224 right\n"
+                       "after 300 screenshot white.tga\n"
+                       "after 50 click " + At(6, 6) + "\n"
+                       "after 50 move 630 470\n" + FileMenu('a') +
+                       "after 300 type blend\nafter 50 press enter\n"
+                       "after 300 press enter\nafter 500 quit\n";
+  EditorRun run = RunEditor(tree, script);
+  ASSERT_EQ(run.status, 1) << run.output;
+  Shot red = ReadShot(tree.path("red.tga")), white = ReadShot(tree.path("white.tga"));
+  ASSERT_FALSE(red.empty() || white.empty());
+  EXPECT_EQ(red.at(470, 190 - 1), ShotColour(0x7C00));
+  EXPECT_EQ(white.at(470, 215 - 1), ShotColour(0x7FFF));
+  EXPECT_EQ(white.at(470, 190 - 1), ShotColour(0x3DEF));
+  std::vector<uint8_t> map = ReadBytes(tree.path("mpp/blend.mpp"));
+  ASSERT_GT(map.size(), MAP_HEADER_SIZE) << run.output;
+  EXPECT_EQ(Slot(SavedTerrain(map, 6, 6)), 1);
+}
+
+}  // namespace

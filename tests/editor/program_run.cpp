@@ -57,7 +57,7 @@ EditorTree::EditorTree() {
     dir_.dir("til");
     dir_.dir("mpp");
     WriteTilesetFile(dir_.path("til/ARIDIM.TIL"), SmallTileset(TILESET_HEIGHT_BLEND, 60, 0x2540));
-    WriteTilesetFile(dir_.path("til/WTRARID.TIL"), SmallTileset(TILESET_BLEND, 20, 0x0818));
+    WriteTilesetFile(dir_.path("til/WTRARID.TIL"), SmallTileset(TILESET_BLEND, 16, 0x0818));
     WriteTilesetFile(dir_.path("til/LVARID.TIL"), SmallTileset(TILESET_FIXED, 50, 0x4100));
     WriteTilesetFile(dir_.path("til/GRNHILL.TIL"), SmallTileset(TILESET_HEIGHT, 40, 0x0200));
   }
