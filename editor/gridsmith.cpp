@@ -66,7 +66,9 @@ constexpr int PROMPT_DELETE_SPRITE = 32003;
 
 // The first tile a tileset kind leaves to be chosen by hand: in the tile list
 // (kind 1 starts where kind 3 does there) and for the right-button variant.
-int FirstListTile(int kind) { return kind == TILESET_BLEND ? 16 : kind == TILESET_HEIGHT ? 30 : 45; }
+int FirstListTile(int kind) {
+  return kind == TILESET_BLEND ? 16 : kind == TILESET_HEIGHT ? 30 : 45;
+}
 int FirstVariantTile(int kind) {
   switch (kind) {
     case TILESET_BLEND:
@@ -822,7 +824,8 @@ void FillTileList(Dialog* d) {
     for (int tile = first; tile < t->count; ++tile) {
       char text[16];
       std::snprintf(text, sizeof text, "%d", tile);
-      if (!ListAppendCopy(list, text, std::strlen(text) + 1)) FatalExit("Critical Memory Shortage!");
+      if (!ListAppendCopy(list, text, std::strlen(text) + 1))
+        FatalExit("Critical Memory Shortage!");
     }
     if (first < t->count) gGridsmith.currMiscTile = first;
   }
@@ -955,7 +958,8 @@ MsgArg HandleMain(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
 }
 
 void PaceTimer() {
-  if (gGridsmith.timer) gGridsmith.timer->period = gSprite.first ? MAIN_TIMER_PERIOD : MAIN_TIMER_RESTING;
+  if (gGridsmith.timer)
+    gGridsmith.timer->period = gSprite.first ? MAIN_TIMER_PERIOD : MAIN_TIMER_RESTING;
 }
 
 }  // namespace

@@ -3,6 +3,4 @@
 #include "editor/winmain.h"
 #include "resfiles/resfiles.h"
 
-int main(int argc, char** argv) {
-  return WinMain(CommandLineText(argc, argv).c_str());
-}
+int main(int argc, char** argv) { return WinMain(CommandLineText(argc, argv).c_str()); }

@@ -169,8 +169,8 @@ void StartEditor() {
 void RunMainDialog() {
   Dialog* dialog = CreateDialog(new Dialog, nullptr, "GRIDSMITH.RES", "Main");
   gGridsmith.dialog = dialog;
-  MapView* view = CreateMapView(nullptr, dialog, MAIN_VIEW_ID, 2, 22, 384, 416, MV_SCENE, 32,
-                                nullptr);
+  MapView* view =
+      CreateMapView(nullptr, dialog, MAIN_VIEW_ID, 2, 22, 384, 416, MV_SCENE, 32, nullptr);
   AddControl(dialog, view);
   gGridsmith.mainView = view;
   MapView* overview =

@@ -20,9 +20,9 @@ constexpr const char* MAIN_WINDOW_CAPTION = "Starhold Map Editor";
 
 // Process-wide state of the start-up module.
 struct MainWindowState {
-  bool window = false;      // the platform window exists
-  bool instance = false;    // remembered once the window exists
-  int windowToken = 0;      // its address stands for the window (hMain)
+  bool window = false;    // the platform window exists
+  bool instance = false;  // remembered once the window exists
+  int windowToken = 0;    // its address stands for the window (hMain)
   StringTable editorStrings;
   StringTable toolkitStrings;
   ClipRecord* suspensionClip = nullptr;  // owned; on the clip stack while suspended

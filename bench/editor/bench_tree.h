@@ -33,7 +33,8 @@ inline std::string MakeBenchTree() {
     for (const Set& s : sets) {
       TilesetImage image = MakeTilesetImage(s.kind, s.count);
       for (int t = 0; t < s.count; ++t)
-        PaintTile(image, t, [t](int x, int y) { return static_cast<uint16_t>(0x2540 + t + (x ^ y) % 7); });
+        PaintTile(image, t,
+                  [t](int x, int y) { return static_cast<uint16_t>(0x2540 + t + (x ^ y) % 7); });
       WriteTilesetFile((root / "til" / s.name).string(), image);
     }
     // The scroll bars' pictures: five blocks of four 16 x 16 looks, plain.

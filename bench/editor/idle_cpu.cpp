@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (chdir(tree.c_str()) != 0) _exit(127);
     setenv("GRIDSMITH_VIDEO", "sdl", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("GRIDSMITH_NO_DIALOGS", "1", 1);  // a fatal box would wait for a click
+    setenv("GRIDSMITH_NO_DIALOGS", "1", 1);      // a fatal box would wait for a click
     setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);  // its own single-instance lock
     freopen("/dev/null", "w", stderr);
     execl((tree + "/gridsmith").c_str(), "gridsmith", static_cast<char*>(nullptr));
@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));
   if (std::system("command -v xdotool >/dev/null 2>&1") == 0) {
-    std::system("xdotool search --name 'Starhold Map Editor' windowfocus --sync key Return "
-                ">/dev/null 2>&1");
+    std::system(
+        "xdotool search --name 'Starhold Map Editor' windowfocus --sync key Return "
+        ">/dev/null 2>&1");
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   double cpu0 = CpuSeconds(pid);

@@ -84,9 +84,10 @@ int main(int argc, char** argv) {
     perCell.push_back((with - without) / (kCells * kDrags) * 1e6);
   }
   std::sort(perCell.begin(), perCell.end());
-  std::printf("height painting drag of %d cells (x%d), redraw included: %.1f us per cell "
-              "(median of %d runs; range %.1f .. %.1f us)\n",
-              kCells, kDrags, perCell[perCell.size() / 2], runs, perCell.front(), perCell.back());
+  std::printf(
+      "height painting drag of %d cells (x%d), redraw included: %.1f us per cell "
+      "(median of %d runs; range %.1f .. %.1f us)\n",
+      kCells, kDrags, perCell[perCell.size() / 2], runs, perCell.front(), perCell.back());
   RemoveBenchTree(tree);
   return 0;
 }

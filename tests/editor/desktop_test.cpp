@@ -121,8 +121,8 @@ class DesktopTest : public ::testing::Test {
       ::dup2(null, 1);
       ::dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(fds[1]);
@@ -144,8 +144,12 @@ class DesktopTest : public ::testing::Test {
   }
 
   std::vector<std::string> Env() const {
-    return {"DISPLAY=" + display_, "GRIDSMITH_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
-            "SDL_RENDER_DRIVER=software", "GRIDSMITH_NO_DIALOGS=1", "GRIDSMITH_PIXELS=565",
+    return {"DISPLAY=" + display_,
+            "GRIDSMITH_VIDEO=sdl",
+            "SDL_AUDIODRIVER=dummy",
+            "SDL_RENDER_DRIVER=software",
+            "GRIDSMITH_NO_DIALOGS=1",
+            "GRIDSMITH_PIXELS=565",
             "XDG_RUNTIME_DIR=" + tree_.path("")};
   }
   int Xdotool(const std::string& args) {
@@ -216,8 +220,7 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   // time to show it: wait for its frame), then, once the main screen is
   // drawn, a click on slot button 3 (framed white).
   const uint32_t white = ShotColour(0x7FFF), bevel = ShotColour(0x3DEF), back = ShotColour(0x0421);
-  ASSERT_TRUE(WaitForShot(w, [](const Shot& s) { return s.at(176, 240) != 0; }))
-      << editor.Output();
+  ASSERT_TRUE(WaitForShot(w, [](const Shot& s) { return s.at(176, 240) != 0; })) << editor.Output();
   Xdotool("key --window " + std::to_string(w) + " Return");
   ASSERT_TRUE(WaitFor(w, 500, 190 - 1, white)) << editor.Output();  // slot 0 pressed
   Xdotool("mousemove --window " + std::to_string(w) + " 440 270 click 1");
@@ -226,7 +229,7 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   Shot drawn = Grab(w);
   ASSERT_FALSE(drawn.empty());
   EXPECT_TRUE(Near(drawn.at(500, 190 - 1), bevel));  // slot 0 no longer pressed
-  EXPECT_TRUE(Near(drawn.at(100, 470), back));      // the prompt line
+  EXPECT_TRUE(Near(drawn.at(100, 470), back));       // the prompt line
   EXPECT_GT(drawn.Colours(430, 190, 90, 18), 2);
 
   // A second copy says why and ends at once.

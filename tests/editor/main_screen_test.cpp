@@ -2,11 +2,9 @@
 // headless backend: saving through the file selector, loading through the
 // map chooser, and what a failed save leaves.
 #include <gtest/gtest.h>
-
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <algorithm>
 #include <string>
@@ -21,12 +19,13 @@ namespace {
 // goes out of the way first: a dialog gives the focus to the control under
 // it, and what is typed next belongs in the dialog's name field.
 std::string FileMenu(char item) {
-  return std::string("after 50 move 630 470\n"
-                     "after 100 syskey down lalt\n"
-                     "after 20 syskey down f\n"
-                     "after 20 syskey up f\n"
-                     "after 20 syskey up lalt\n"
-                     "after 200 press ") +
+  return std::string(
+             "after 50 move 630 470\n"
+             "after 100 syskey down lalt\n"
+             "after 20 syskey down f\n"
+             "after 20 syskey up f\n"
+             "after 20 syskey up lalt\n"
+             "after 200 press ") +
          item + "\n";
 }
 
@@ -97,9 +96,10 @@ int ChooserRow(const EditorTree& tree, const std::string& comment) {
     std::string c(reinterpret_cast<const char*>(t + 8), MAP_COMMENT_BYTES);
     comments.push_back(c.substr(0, c.find('\0')));
   }
-  std::stable_sort(comments.begin(), comments.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  });
+  std::stable_sort(comments.begin(), comments.end(),
+                   [](const std::string& a, const std::string& b) {
+                     return strcasecmp(a.c_str(), b.c_str()) < 0;
+                   });
   for (size_t i = 0; i < comments.size(); ++i)
     if (comments[i] == comment) return static_cast<int>(i);
   return -1;
@@ -146,8 +146,9 @@ std::string At(int x, int y) {
 
 std::string Menu(char title, char item) {
   std::string t(1, title);
-  return "after 50 move 630 470\nafter 100 syskey down lalt\nafter 20 syskey down " + t + "\nafter 20 syskey up " + t +
-         "\nafter 20 syskey up lalt\nafter 200 press " + std::string(1, item) + "\n";
+  return "after 50 move 630 470\nafter 100 syskey down lalt\nafter 20 syskey down " + t +
+         "\nafter 20 syskey up " + t + "\nafter 20 syskey up lalt\nafter 200 press " +
+         std::string(1, item) + "\n";
 }
 
 int Slot(int w) { return w & 15; }
@@ -164,53 +165,86 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
   EditorTree tree;
   const int kind0 = TilesetKind(tree, "ARIDIM.TIL");
   const int firstListTile = kind0 == 2 ? 30 : 45;
-  std::string script =
-      StartScript() +
-      // Slot 1 (WTRARID) painted on one cell, then dragged along a row.
-      "after 200 click 470 224\n"
-      "after 50 click " + At(3, 5) + "\n"
-      "after 50 down " + At(3, 6) + "\n"
-      "after 20 move " + At(4, 6) + "\n"
-      "after 20 move " + At(5, 6) + "\n"
-      "after 20 move " + At(6, 6) + "\n"
-      "after 20 up " + At(6, 6) + "\n"
-      // Exact tile: a right click on slot 0 fills the tile list and turns
-      // exact tiles on; the list's second tile is chosen, painted, then
-      // turned to its variant.
-      "after 50 click 470 199 right\n"
-      "after 200 screenshot exact.tga\n"
-      "after 50 click 500 430\n"
-      "after 50 click " + At(9, 3) + "\n"
-      "after 50 click " + At(9, 5) + "\n"
-      "after 50 click " + At(9, 5) + " right\n"
-      // Back to plain painting on slot 0, then heights: one cell raised,
-      // a drag raising a row, lowering at level 0 doing nothing.
-      "after 50 click 470 199\n"
-      "after 50 click 580 175\n"
-      "after 50 click " + At(10, 9) + "\n"
-      "after 50 down " + At(3, 11) + "\n"
-      "after 20 move " + At(4, 11) + "\n"
-      "after 20 move " + At(5, 11) + "\n"
-      "after 20 up " + At(5, 11) + "\n"
-      "after 50 click " + At(8, 12) + " right\n"
-      "after 50 click 475 175\n"
-      // Region: the diamond of (3, 5), (4, 4), (4, 5), (5, 5), chosen by
-      // dragging from its west to its east corner, copied with (3, 5) on
-      // (3, 9), then again by a Ctrl+click with (3, 5) on (7, 9).
-      + Menu('r', 'c') +
-      "after 100 down " + At(3, 5) + "\n"
-      "after 20 move " + At(4, 5) + "\n"
-      "after 20 move " + At(5, 5) + "\n"
-      "after 20 up " + At(5, 5) + "\n"
-      + Menu('r', 'o') +
-      "after 100 click " + At(3, 9) + "\n"
-      "after 100 click " + At(7, 9) + "\n"
-      + Menu('r', 'f') + Menu('f', 'a') +
-      "after 300 type painted\n"
-      "after 50 press enter\n"
-      "after 300 type paint test\n"
-      "after 50 press enter\n"
-      "after 500 quit\n";
+  std::string script = StartScript() +
+                       // Slot 1 (WTRARID) painted on one cell, then dragged along a row.
+                       "after 200 click 470 224\n"
+                       "after 50 click " +
+                       At(3, 5) +
+                       "\n"
+                       "after 50 down " +
+                       At(3, 6) +
+                       "\n"
+                       "after 20 move " +
+                       At(4, 6) +
+                       "\n"
+                       "after 20 move " +
+                       At(5, 6) +
+                       "\n"
+                       "after 20 move " +
+                       At(6, 6) +
+                       "\n"
+                       "after 20 up " +
+                       At(6, 6) +
+                       "\n"
+                       // Exact tile: a right click on slot 0 fills the tile list and turns
+                       // exact tiles on; the list's second tile is chosen, painted, then
+                       // turned to its variant.
+                       "after 50 click 470 199 right\n"
+                       "after 200 screenshot exact.tga\n"
+                       "after 50 click 500 430\n"
+                       "after 50 click " +
+                       At(9, 3) +
+                       "\n"
+                       "after 50 click " +
+                       At(9, 5) +
+                       "\n"
+                       "after 50 click " +
+                       At(9, 5) +
+                       " right\n"
+                       // Back to plain painting on slot 0, then heights: one cell raised,
+                       // a drag raising a row, lowering at level 0 doing nothing.
+                       "after 50 click 470 199\n"
+                       "after 50 click 580 175\n"
+                       "after 50 click " +
+                       At(10, 9) +
+                       "\n"
+                       "after 50 down " +
+                       At(3, 11) +
+                       "\n"
+                       "after 20 move " +
+                       At(4, 11) +
+                       "\n"
+                       "after 20 move " +
+                       At(5, 11) +
+                       "\n"
+                       "after 20 up " +
+                       At(5, 11) +
+                       "\n"
+                       "after 50 click " +
+                       At(8, 12) +
+                       " right\n"
+                       "after 50 click 475 175\n"
+                       // Region: the diamond of (3, 5), (4, 4), (4, 5), (5, 5), chosen by
+                       // dragging from its west to its east corner, copied with (3, 5) on
+                       // (3, 9), then again by a Ctrl+click with (3, 5) on (7, 9).
+                       + Menu('r', 'c') + "after 100 down " + At(3, 5) +
+                       "\n"
+                       "after 20 move " +
+                       At(4, 5) +
+                       "\n"
+                       "after 20 move " +
+                       At(5, 5) +
+                       "\n"
+                       "after 20 up " +
+                       At(5, 5) + "\n" + Menu('r', 'o') + "after 100 click " + At(3, 9) +
+                       "\n"
+                       "after 100 click " +
+                       At(7, 9) + "\n" + Menu('r', 'f') + Menu('f', 'a') +
+                       "after 300 type painted\n"
+                       "after 50 press enter\n"
+                       "after 300 type paint test\n"
+                       "after 50 press enter\n"
+                       "after 500 quit\n";
   EditorRun run = RunEditor(tree, script);
   ASSERT_EQ(run.status, 1) << run.output;
   std::vector<uint8_t> map = ReadBytes(tree.path("mpp/painted.mpp"));
@@ -272,9 +306,15 @@ TEST(MainScreenTest, ZoomStopsAtHalfAndDoubleSizeAndScrollingComesBack) {
   std::string script = StartScript() +
                        // Something to see: a raised block on the height page.
                        "after 100 click 580 175\n"
-                       "after 50 click " + At(5, 5) + "\n"
-                       "after 50 click " + At(5, 5) + "\n"
-                       "after 50 click " + At(8, 6) + "\n"
+                       "after 50 click " +
+                       At(5, 5) +
+                       "\n"
+                       "after 50 click " +
+                       At(5, 5) +
+                       "\n"
+                       "after 50 click " +
+                       At(8, 6) +
+                       "\n"
                        "after 50 move 630 470\n"
                        "after 300 screenshot z0.tga\n"
                        "after 50 click 604 89\n"
@@ -380,7 +420,8 @@ TEST(MainScreenTest, CtrlClickOnASlotLoadsATilesetAndABrokenOneIsOnlyReported) {
                        "after 500 screenshot broken.tga\nafter 50 press enter\n" +
                        ctrlClick(470, 299) + "after 300 type mywater\nafter 50 press enter\n" +
                        // Slot 5 refuses a height tileset.
-                       ctrlClick(470, 324) + "after 300 type hills\nafter 50 press enter\n"
+                       ctrlClick(470, 324) +
+                       "after 300 type hills\nafter 50 press enter\n"
                        "after 500 screenshot refused.tga\nafter 50 press enter\n" +
                        // Paint with slot 4, then save.
                        "after 100 click " + At(6, 6) + "\n" + FileMenu('a') +
@@ -410,12 +451,18 @@ TEST(MainScreenTest, PlusKeyRepeatsTheLastPaintOnTheRowAbove) {
   EditorTree tree;
   // Slot 1 painted on (5, 8); with the pointer there, "+" paints (5, 7),
   // and again with the pointer on (5, 7) paints (5, 6).
-  std::string script = StartScript() + "after 200 click 470 224\n"
-                       "after 50 click " + At(5, 8) + "\n"
+  std::string script = StartScript() +
+                       "after 200 click 470 224\n"
+                       "after 50 click " +
+                       At(5, 8) +
+                       "\n"
                        "after 50 type +\n"
-                       "after 50 move " + At(5, 7) + "\n"
+                       "after 50 move " +
+                       At(5, 7) +
+                       "\n"
                        "after 50 type +\n"
-                       "after 50 move 630 470\n" + FileMenu('a') +
+                       "after 50 move 630 470\n" +
+                       FileMenu('a') +
                        "after 300 type plus\nafter 50 press enter\n"
                        "after 300 press enter\nafter 500 quit\n";
   EditorRun run = RunEditor(tree, script);
@@ -472,12 +519,16 @@ TEST(MainScreenTest, ASlotWithoutTilesToChooseLeavesExactTilesOff) {
   // Slot 0's list has tiles: exact tiles on, framed red. Slot 1 is a blend
   // tileset of 16 tiles, none of them chosen by hand: a right click leaves
   // exact tiles off (framed white) and a click paints it normally.
-  std::string script = StartScript() + "after 200 click 470 199 right\n"
+  std::string script = StartScript() +
+                       "after 200 click 470 199 right\n"
                        "after 300 screenshot red.tga\n"
                        "after 50 click 470 224 right\n"
                        "after 300 screenshot white.tga\n"
-                       "after 50 click " + At(6, 6) + "\n"
-                       "after 50 move 630 470\n" + FileMenu('a') +
+                       "after 50 click " +
+                       At(6, 6) +
+                       "\n"
+                       "after 50 move 630 470\n" +
+                       FileMenu('a') +
                        "after 300 type blend\nafter 50 press enter\n"
                        "after 300 press enter\nafter 500 quit\n";
   EditorRun run = RunEditor(tree, script);

@@ -28,8 +28,8 @@ class EditorTree {
 };
 
 struct EditorRun {
-  int status = -1;      // exit status; -1 when it did not exit normally
-  std::string output;   // standard output and error together
+  int status = -1;     // exit status; -1 when it did not exit normally
+  std::string output;  // standard output and error together
 };
 
 // Runs the editor in the tree with the script on the headless backend

@@ -79,8 +79,8 @@ TEST(StartupTest, LosingTheScreenHoldsDrawingBackUntilAnActiveFullWidthPaint) {
        active = ReadShot(tree.path("active.tga")), back = ReadShot(tree.path("back.tga")),
        wide = ReadShot(tree.path("wide.tga")), narrow = ReadShot(tree.path("narrow.tga")),
        again = ReadShot(tree.path("again.tga"));
-  ASSERT_FALSE(before.empty() || away.empty() || active.empty() || back.empty() ||
-               wide.empty() || narrow.empty() || again.empty());
+  ASSERT_FALSE(before.empty() || away.empty() || active.empty() || back.empty() || wide.empty() ||
+               narrow.empty() || again.empty());
   EXPECT_EQ(before.at(fx, fy), ShotColour(0x3DEF));
   EXPECT_EQ(away.Differences(before, fx, fy, fw, fh), 0);
   EXPECT_EQ(active.Differences(before, fx, fy, fw, fh), 0);
