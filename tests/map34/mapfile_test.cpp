@@ -217,11 +217,6 @@ class MapFileTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    ResetHooks();
-    ResetResFiles();
-    ResetSpriteState();
-    ResetBuildingState();
-    ResetMapFileState();
     g_messages.clear();
     gHooks.notice = [](const char*) {};
     gBuildings.message = [](const char* text) { g_messages.push_back(text); };
@@ -230,15 +225,6 @@ class MapFileTest : public MapTest {
     tree_.put("bdg/COTTAGE1.bdg", BuildingFile());
     tree_.dir("mpp");
     SetDataDirectoriesFor(tree_.path("gridsmith").c_str(), "");
-  }
-  void TearDown() override {
-    ResetBuildingState();
-    ClearMapSprites();
-    ResetSpriteState();
-    ResetResFiles();
-    ResetHooks();
-    ResetGfxState();
-    MapTest::TearDown();
   }
 
   // Loads bytes quietly; the report is kept in report_.
