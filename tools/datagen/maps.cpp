@@ -221,7 +221,7 @@ void Lavafields() {
   Pool(4, 60, 12, 3, 48);
   RaiseTerrain([](int x, int y) {
     return 3.5f * Near(x, y, 30, 14, 4.8f) + 2.5f * Near(x, y, 8, 58, 4.2f) + 3.0f * Near(x, y, 60, 34, 4.2f) +
-           1.8f * Near(x, y, 45, 38, 3.0f);
+           1.8f * Near(x, y, 47, 35, 3.0f);
   });
   Road(3, 30, 50, 1, 10);
   for (int i = 0; i < 16; ++i) {
