@@ -165,14 +165,25 @@ GS_ROW_CLONES void FillRow(uint16_t* p, int32_t n, uint16_t c) {
 }
 
 GS_ROW_CLONES void TransparentRow(const uint16_t* s, uint16_t* d, int32_t n, uint16_t flag) {
+  // Two vectors a step, both loaded before either is stored, and the choice
+  // made by one blend per vector: the row then runs at the speed of its loads.
   int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    V16 s0, s1, d0, d1;
+    std::memcpy(&s0, s + i, sizeof s0);
+    std::memcpy(&s1, s + i + 16, sizeof s1);
+    std::memcpy(&d0, d + i, sizeof d0);
+    std::memcpy(&d1, d + i + 16, sizeof d1);
+    d0 = (s0 & flag) == 0 ? s0 : d0;
+    d1 = (s1 & flag) == 0 ? s1 : d1;
+    std::memcpy(d + i, &d0, sizeof d0);
+    std::memcpy(d + i + 16, &d1, sizeof d1);
+  }
   for (; i + 16 <= n; i += 16) {
-    // (No 32-byte values cross a call: they are loaded and stored in place.)
     V16 sv, dv;
     std::memcpy(&sv, s + i, sizeof sv);
     std::memcpy(&dv, d + i, sizeof dv);
-    V16 keepSource = (sv & flag) == 0;  // all ones where the source pixel shows
-    dv = (sv & keepSource) | (dv & ~keepSource);
+    dv = (sv & flag) == 0 ? sv : dv;
     std::memcpy(d + i, &dv, sizeof dv);
   }
   for (; i < n; ++i) {

@@ -1,8 +1,8 @@
 // Full-screen primitives against a plain memcpy of the same 614400 bytes.
 //
-// FillRect and CopyToTarget of a whole 640 x 480 target should cost at most
-// 1.5 times the memcpy, CopyTransparent at most 2 times; the run ends with
-// the ratios measured (medians of seven repetitions).
+// FillRect, CopyToTarget and CopyTransparent (in either pixel layout) of a
+// whole 640 x 480 target should cost at most 1.5 times the memcpy; the run
+// ends with the ratios measured (medians of seven repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   struct Limit {
     const char* name;
     double limit;
-  } limits[] = {{"Fill", 1.5}, {"Copy", 1.5}, {"Transparent/0", 2.0}, {"Transparent/1", 2.0},
+  } limits[] = {{"Fill", 1.5}, {"Copy", 1.5}, {"Transparent/0", 1.5}, {"Transparent/1", 1.5},
                 {"Convert", 0}};
   std::printf("\nagainst memcpy of %d bytes:\n", W * H * 2);
   for (const Limit& l : limits) {
