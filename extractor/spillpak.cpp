@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/regfile.h"
 #include "resfiles/mukformat.h"
 
 namespace {
@@ -52,24 +53,9 @@ std::string ListBesideArchive(const std::string& archive) {
   return list;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// Moves past n bytes of the archive: a seek where the archive allows one, a
-// read otherwise (a pipe).
+// Moves past n bytes of the archive (a regular file, so it can seek).
 void Skip(Extractor& x, uint64_t n) {
-  if (n == 0) return;
-  if (n <= static_cast<uint64_t>(INT64_MAX) && ::fseeko(x.archive, static_cast<off_t>(n), SEEK_CUR) == 0)
-    return;
-  while (n > 0) {
-    size_t want = n < kChunk ? static_cast<size_t>(n) : kChunk;
-    size_t got = std::fread(x.buffer.data(), 1, want, x.archive);
-    if (got < want) return;  // the next read reports the end
-    n -= got;
-  }
+  if (n > 0) ::fseeko(x.archive, static_cast<off_t>(n), SEEK_CUR);
 }
 
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
@@ -84,11 +70,14 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 }
 
 void Extract(Extractor& x, const MukEntry& e) {
-  std::printf("Extracting %.13s, Size %u...\n\r", e.name, e.size);
+  // A name's control characters reach neither the console nor the list.
+  const std::string shown = MukShownName(e.name);
+  std::printf("Extracting %s, Size %u...\n\r", shown.c_str(), e.size);
   if (e.size == 0) return;
   if (!MukSafeOutputName(e)) {
-    // Names come from the archive: none may reach outside this directory.
-    std::printf("ERROR: bad file name %.13s\n\r", e.name);
+    // Names come from the archive: none may reach outside this directory or
+    // hold a character that would garble the list.
+    std::printf("ERROR: bad file name %s\n\r", shown.c_str());
     ++x.errors;
     Skip(x, e.size);
     return;
@@ -130,31 +119,36 @@ int Run(int argc, char** argv) {
   std::string listName = argc == 3 ? Slashes(argv[2]) : Slashes(argv[1]);
   if (!HasDot(listName)) listName += ".LST";
   if (argc == 2 && listName == archiveName) listName = ListBesideArchive(archiveName);
-  // Creating the list truncates it: never when it is the archive itself.
-  if (listName == archiveName || SameFile(listName, archiveName)) {
-    std::printf("Error: %s", "Can't open reslist");
-    std::fputs(kUsage, stdout);
-    return -1;
-  }
-
   Extractor x;
   x.archiveName = archiveName.c_str();
-  x.list = std::fopen(listName.c_str(), "w");
-  if (!x.list) {
-    std::printf("Error: %s", "Can't open reslist");
+  // The archive first: a run that finds no archive leaves an earlier list
+  // alone. A named pipe, a device or a folder is no archive.
+  int archiveFd = OpenRegularForReading(archiveName.c_str(), nullptr);
+  x.archive = archiveFd >= 0 ? ::fdopen(archiveFd, "rb") : nullptr;
+  if (!x.archive) {
+    if (archiveFd >= 0) ::close(archiveFd);
+    std::printf("Error: %s", "Can't open resfile");
     std::fputs(kUsage, stdout);
     return -1;
   }
-  x.archive = std::fopen(archiveName.c_str(), "rb");
-  struct stat st;
-  // A folder opens for reading here, but it is no archive.
-  if (x.archive && ::fstat(::fileno(x.archive), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(x.archive);
-    x.archive = nullptr;
+  // The list is made without following a link at its name, and only as a
+  // regular file; creating it truncates it, so never when it is the archive.
+  int listFd = -1;
+  if (listName != archiveName)
+    listFd = OpenRegular(listName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666, nullptr);
+  if (listFd >= 0 && FileIdOf(listFd) == FileIdOf(archiveFd)) {
+    ::close(listFd);
+    listFd = -1;
   }
-  if (!x.archive) {
-    std::fclose(x.list);
-    std::printf("Error: %s", "Can't open resfile");
+  if (listFd >= 0 && ::ftruncate(listFd, 0) != 0) {
+    ::close(listFd);
+    listFd = -1;
+  }
+  x.list = listFd >= 0 ? ::fdopen(listFd, "w") : nullptr;
+  if (!x.list) {
+    if (listFd >= 0) ::close(listFd);
+    std::fclose(x.archive);
+    std::printf("Error: %s", "Can't open reslist");
     std::fputs(kUsage, stdout);
     return -1;
   }

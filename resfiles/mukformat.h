@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,11 +123,30 @@ inline bool MukValidName(const std::string& name) {
 }
 
 // A name that may be created in the current directory by an extractor:
-// terminated within its field, not empty, not "." or "..", no separator.
+// terminated within its field, not empty, not "." or "..", no separator and
+// no control character (a line feed would make the list name two files).
 inline bool MukSafeOutputName(const MukEntry& e) {
   if (!e.terminated || e.name[0] == 0) return false;
   if (std::strcmp(e.name, ".") == 0 || std::strcmp(e.name, "..") == 0) return false;
+  for (const char* c = e.name; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 32 || static_cast<unsigned char>(*c) == 127) return false;
   return std::strpbrk(e.name, "/\\") == nullptr;
+}
+
+// A member name as a console line may show it: control characters as \xNN.
+inline std::string MukShownName(const char* name, size_t n = MUK_NAME_SIZE) {
+  std::string out;
+  for (size_t i = 0; i < n && name[i]; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 32 || c == 127) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 // Parses a directory of count entries from a buffer; false when it is short.

@@ -1,5 +1,7 @@
 // mukpack, run as a program; its archives must read back through SPILLPAK.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -91,7 +93,59 @@ TEST(Mukpack, RefusesBadInputAndKeepsTheOldArchive) {
   }
   EXPECT_EQ(Pack(d, {"OLD.MUK", "nothere.bin"}).status, 1);
   EXPECT_EQ(Pack(d, {"OLD.MUK"}).status, 2);
-  EXPECT_FALSE(d.exists("OLD.MUK.tmp"));
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"A B.BIN", "A.", "A.B.C", "A.BINX", "OLD.MUK",
+                                                "TOOLONGNAME.BIN", "a", "b"}));
+}
+
+// Files that happen to stand beside the archive, under any name, stay as they
+// were: an input with the name of an old temporary file, or a link planted
+// there, is neither destroyed nor followed.
+TEST(Mukpack, WritesAFreshFileBesideTheArchive) {
+  ScratchDir d;
+  d.put("victim", "precious");
+  d.put("SET.tmp", "an input");
+  d.put("SET", "the old archive");
+  ASSERT_EQ(::symlink(d.path("victim").c_str(), d.path("SET.MUK.tmp").c_str()), 0);
+  RunResult r = Pack(d, {"SET", "SET.tmp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.read("SET.tmp"), "an input");
+  std::vector<MukEntry> dir = Directory(d.read("SET"));
+  ASSERT_EQ(dir.size(), 1u);
+  EXPECT_EQ(d.read("SET").substr(dir[0].offset), "an input");
+  r = Pack(d, {"SET.MUK", "SET.tmp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.read("victim"), "precious");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"SET", "SET.MUK", "SET.MUK.tmp", "SET.tmp", "victim"}));
+}
+
+// A named pipe would block an open for ever: as an input, as the archive to
+// list and as the archive to write it is refused at once.
+TEST(Mukpack, RefusesWhatIsNotARegularFile) {
+  ScratchDir d;
+  ASSERT_EQ(::mkfifo(d.path("PIPE.BIN").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo(d.path("P.MUK").c_str(), 0666), 0);
+  d.put("A.BIN", "a");
+  d.put("in/B.BIN", "b");
+  ASSERT_EQ(::mkfifo(d.path("in/C.BIN").c_str(), 0666), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } const cases[] = {
+      {{"OUT.MUK", "PIPE.BIN"}, 1},
+      {{"P.MUK", "A.BIN"}, 1},
+      {{"-l", "P.MUK"}, 1},
+      {{"-l", "/dev/zero"}, 1},
+      {{"OUT.MUK", "/dev/null"}, 1},
+      // In a folder, only its regular files are members.
+      {{"OUT.MUK", "in"}, 0},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Pack(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1] << ": " << r.err;
+  }
+  std::vector<MukEntry> dir = Directory(d.read("OUT.MUK"));
+  ASSERT_EQ(dir.size(), 1u);
+  EXPECT_STREQ(dir[0].name, "B.BIN");
 }
 
 TEST(Mukpack, ListingFindsDamage) {
@@ -119,6 +173,21 @@ TEST(Mukpack, ListingFindsDamage) {
     d.put("T.MUK", c.bytes);
     RunResult r = Pack(d, {"-l", "T.MUK"});
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+  }
+}
+
+// Names that no extractor may create make the check fail, each one reported.
+TEST(Mukpack, ListingReportsNamesThatCannotBeExtracted) {
+  ScratchDir d;
+  for (const std::string& name : {std::string(".."), std::string("/etc/x"), std::string("A\nB"),
+                                  std::string("\x1B[0m"), std::string("a\\b")}) {
+    std::vector<uint8_t> a = MukBuildDirectory({name}, {1});
+    a.push_back('x');
+    d.put("T.MUK", a);
+    RunResult r = Pack(d, {"-l", "T.MUK"});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("not a name a file can be extracted under"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find_first_of("\n\x1B"), r.out.size() - 1) << r.out;
   }
 }
 

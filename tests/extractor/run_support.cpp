@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr unsigned kRunSeconds = 30;
+
 std::string Drain(int fd) {
   std::string s;
   char buf[65536];
@@ -49,6 +51,9 @@ RunResult RunIn(const std::string& dir, const std::string& program,
       rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(122);
     }
+    // A program that blocks for ever (in an open, on a pipe) is ended, and
+    // the test sees it did not exit: the timer survives the exec.
+    ::alarm(kRunSeconds);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

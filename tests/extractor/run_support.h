@@ -14,6 +14,9 @@ struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
 };
 
+// A program still running after 30 seconds is taken to hang: it is killed
+// and its status is -1.
+
 // fileSizeLimit, when not negative, caps the size of any file the program
 // writes (its writes beyond fail), to show how it meets a full disk.
 RunResult RunIn(const std::string& dir, const std::string& program,

@@ -1,6 +1,7 @@
 // SPILLPAK, run as a program on archives made here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -163,6 +164,75 @@ TEST(Spillpak, HostileNamesAreRefusedAndSkipped) {
   EXPECT_EQ(d.read("work/DATA.LST"), "GOOD.BIN\n");
   EXPECT_EQ(d.list(), std::vector<std::string>{"work"});
   EXPECT_EQ(d.list("work"), (std::vector<std::string>{"DATA.LST", "DATA.MUK", "GOOD.BIN"}));
+}
+
+// Control characters in a name: a line feed would list two files that do not
+// exist, an escape would reach the terminal. They are refused like the rest,
+// and shown escaped.
+TEST(Spillpak, NamesWithControlCharactersAreRefused) {
+  struct Case {
+    std::string name, shown;
+  } const cases[] = {
+      {"A\nB.BIN", "A\\x0AB.BIN"}, {"\x1B[2J", "\\x1B[2J"}, {"DEL\x7F", "DEL\\x7F"}, {"TAB\t.X", "TAB\\x09.X"}};
+  ScratchDir d;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const Case& c : cases) members.push_back({c.name, Bytes("xx")});
+  members.push_back({"OK.BIN", Bytes("ok")});
+  d.put("DATA.MUK", RawArchive(members));
+  RunResult r = Spill(d, {"DATA"});
+  std::string want = "File Count = 5\n\r";
+  for (const Case& c : cases)
+    want += Extracting(c.shown, 2) + "ERROR: bad file name " + c.shown + "\n\r";
+  want += Extracting("OK.BIN", 2);
+  EXPECT_EQ(r.out, want + Finished(4));
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(d.read("DATA.LST"), "OK.BIN\n");
+  EXPECT_EQ(d.list(), (std::vector<std::string>{"DATA.LST", "DATA.MUK", "OK.BIN"}));
+}
+
+// Whatever stands at the list's name is not followed or opened unless it is a
+// regular file; and a run that finds no archive leaves an earlier list alone.
+TEST(Spillpak, TheListIsNeverWrittenThroughALinkOrBeforeTheArchiveOpens) {
+  const std::vector<uint8_t> archive = MukBuildArchive({{"ONE.BIN", Bytes("1")}});
+  for (const char* planted : {"link", "dangling link", "pipe", "folder"}) {
+    ScratchDir d;
+    d.put("DATA.MUK", archive);
+    d.put("victim", "precious");
+    const std::string at = d.path("DATA.LST"), kind = planted;
+    if (kind == "link") {
+      ASSERT_EQ(::symlink(d.path("victim").c_str(), at.c_str()), 0);
+    } else if (kind == "dangling link") {
+      ASSERT_EQ(::symlink(d.path("made").c_str(), at.c_str()), 0);
+    } else if (kind == "pipe") {
+      ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+    } else {
+      d.dir("DATA.LST");
+    }
+    RunResult r = Spill(d, {"DATA"});
+    EXPECT_EQ(r.out, "Error: Can't open reslist" + kUsage) << planted;
+    EXPECT_EQ(r.status, 255) << planted;
+    EXPECT_EQ(d.read("victim"), "precious") << planted;
+    EXPECT_FALSE(d.exists("made")) << planted;
+    EXPECT_FALSE(d.exists("ONE.BIN")) << planted;
+  }
+  ScratchDir d;
+  d.put("DATA.LST", "the list of an earlier run\n");
+  RunResult r = Spill(d, {"DATA"});
+  EXPECT_EQ(r.out, "Error: Can't open resfile" + kUsage);
+  EXPECT_EQ(d.read("DATA.LST"), "the list of an earlier run\n");
+}
+
+// A named pipe would block the open for ever, a device would be read without
+// end: only a regular file is an archive.
+TEST(Spillpak, OnlyARegularFileIsAnArchive) {
+  ScratchDir d;
+  ASSERT_EQ(::mkfifo(d.path("PIPE.MUK").c_str(), 0666), 0);
+  for (std::string archive : {std::string("PIPE.MUK"), std::string("/dev/zero")}) {
+    RunResult r = Spill(d, {archive, "OUT"});
+    EXPECT_EQ(r.out, "Error: Can't open resfile" + kUsage) << archive;
+    EXPECT_EQ(r.status, 255) << archive;
+  }
+  EXPECT_FALSE(d.exists("OUT.LST"));
 }
 
 TEST(Spillpak, EntryCountOutOfRangeIsRefused) {

@@ -5,8 +5,9 @@
 //
 // A directory argument stands for the regular files in it. Member names are
 // the files' own names, which must be 8.3 names and distinct without regard
-// to case. The archive is written beside its final name and moved over it at
-// the end, so a failed run leaves an earlier archive as it was.
+// to case. The archive is written under a fresh name beside its final one and
+// moved over it at the end, so a failed run leaves an earlier archive (and
+// any other file) as it was. Only regular files are read or replaced.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/regfile.h"
 #include "resfiles/mukformat.h"
 
 namespace {
@@ -68,6 +70,10 @@ bool Collect(const std::string& arg, const struct stat* self, std::vector<Input>
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
+      std::fprintf(stderr, "mukpack: %s: is not a regular file\n", arg.c_str());
+      return false;
+    }
     if (self && SameFile(st, *self)) {
       std::fprintf(stderr, "mukpack: %s: is the archive being written\n", arg.c_str());
       return false;
@@ -94,33 +100,37 @@ bool Collect(const std::string& arg, const struct stat* self, std::vector<Input>
   return ok;
 }
 
-bool CopyInto(FILE* out, const Input& in, std::vector<uint8_t>& buf) {
-  FILE* f = std::fopen(in.path.c_str(), "rb");
-  if (!f) {
-    std::fprintf(stderr, "mukpack: %s: %s\n", in.path.c_str(), std::strerror(errno));
+bool CopyInto(ReplacingFile& out, const Input& in, std::vector<uint8_t>& buf) {
+  std::string why;
+  int fd = OpenRegularForReading(in.path.c_str(), &why);
+  if (fd < 0) {
+    std::fprintf(stderr, "mukpack: %s: %s\n", in.path.c_str(), why.c_str());
     return false;
   }
+  // The directory already holds the size: a file that changed size since
+  // would shift every member after it.
   uint64_t left = in.size;
   bool ok = true;
   while (left > 0 && ok) {
     size_t want = left < buf.size() ? static_cast<size_t>(left) : buf.size();
-    size_t got = std::fread(buf.data(), 1, want, f);
-    if (got != want) {
+    ssize_t got = ::read(fd, buf.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
       std::fprintf(stderr, "mukpack: %s: changed while being packed\n", in.path.c_str());
       ok = false;
-    } else if (std::fwrite(buf.data(), 1, got, out) != got) {
+    } else if (!out.Write(buf.data(), static_cast<size_t>(got))) {
       std::fprintf(stderr, "mukpack: writing the archive: %s\n", std::strerror(errno));
       ok = false;
+    } else {
+      left -= static_cast<uint64_t>(got);
     }
-    left -= got;
   }
-  // The directory already holds the size: a file that grew would shift
-  // every member after it.
-  if (ok && std::fgetc(f) != EOF) {
+  uint8_t more;
+  if (ok && ::read(fd, &more, 1) > 0) {
     std::fprintf(stderr, "mukpack: %s: changed while being packed\n", in.path.c_str());
     ok = false;
   }
-  std::fclose(f);
+  ::close(fd);
   return ok;
 }
 
@@ -158,23 +168,19 @@ int Build(const std::string& archive, const std::vector<std::string>& args) {
   }
   if (!ok) return 1;
 
-  std::string temp = archive + ".tmp";
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
-    std::fprintf(stderr, "mukpack: %s: %s\n", temp.c_str(), std::strerror(errno));
+  ReplacingFile out;
+  std::string why;
+  if (!out.Open(archive, &why)) {
+    std::fprintf(stderr, "mukpack: %s: %s\n", archive.c_str(), why.c_str());
     return 1;
   }
   std::vector<uint8_t> dir = MukBuildDirectory(names, sizes);
-  ok = std::fwrite(dir.data(), 1, dir.size(), out) == dir.size();
+  ok = out.Write(dir.data(), dir.size());
   std::vector<uint8_t> buf(1 << 20);
   for (size_t i = 0; i < inputs.size() && ok; ++i) ok = CopyInto(out, inputs[i], buf);
-  if (std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), archive.c_str()) != 0) {
-    std::fprintf(stderr, "mukpack: %s: %s\n", archive.c_str(), std::strerror(errno));
-    ok = false;
-  }
-  if (!ok) {
-    std::remove(temp.c_str());
+  if (!ok) return 1;  // the new file goes with out
+  if (!out.Commit(&why)) {
+    std::fprintf(stderr, "mukpack: %s: %s\n", archive.c_str(), why.c_str());
     return 1;
   }
   if (inputs.size() > 20000)
@@ -183,10 +189,15 @@ int Build(const std::string& archive, const std::vector<std::string>& args) {
   return 0;
 }
 
+// Lists an archive and checks it as SPILLPAK and the editor will read it:
+// status 1 for any fault, names that cannot be extracted included.
 int List(const std::string& archive) {
-  FILE* f = std::fopen(archive.c_str(), "rb");
+  std::string why;
+  int fd = OpenRegularForReading(archive.c_str(), &why);
+  FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!f) {
-    std::fprintf(stderr, "mukpack: %s: %s\n", archive.c_str(), std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "mukpack: %s: %s\n", archive.c_str(), why.c_str());
     return 1;
   }
   struct stat st;
@@ -202,7 +213,8 @@ int List(const std::string& archive) {
   }
   std::vector<uint8_t> raw(static_cast<size_t>(h.count) * MUK_ENTRY_SIZE);
   std::vector<MukEntry> dir;
-  ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size() &&
+  ok = MUK_HEADER_SIZE + raw.size() <= fileSize &&
+       std::fread(raw.data(), 1, raw.size(), f) == raw.size() &&
        MukParseDirectory(raw.data(), raw.size(), h.count, &dir);
   std::fclose(f);
   if (!ok) {
@@ -212,18 +224,23 @@ int List(const std::string& archive) {
   uint64_t at = MUK_HEADER_SIZE + raw.size();
   for (size_t i = 0; i < dir.size(); ++i) {
     const MukEntry& e = dir[i];
-    std::printf("%-12.13s %10u %10u\n", e.name, e.size, e.offset);
+    const std::string shown = MukShownName(e.name);
+    std::printf("%-12s %10u %10u\n", shown.c_str(), e.size, e.offset);
     if (!e.terminated) {
       std::fprintf(stderr, "mukpack: entry %zu: the name is not terminated\n", i);
       ok = false;
+    } else if (!MukSafeOutputName(e)) {
+      std::fprintf(stderr, "mukpack: entry %zu (%s): not a name a file can be extracted under\n",
+                   i, shown.c_str());
+      ok = false;
     }
     if (i > 0 && MukCompareNames(dir[i - 1].name, e.name, MUK_NAME_SIZE) >= 0) {
-      std::fprintf(stderr, "mukpack: entry %zu (%.13s): out of order\n", i, e.name);
+      std::fprintf(stderr, "mukpack: entry %zu (%s): out of order\n", i, shown.c_str());
       ok = false;
     }
     if (e.offset != at) {
-      std::fprintf(stderr, "mukpack: entry %zu (%.13s): data at %u, expected at %llu\n", i, e.name,
-                   e.offset, static_cast<unsigned long long>(at));
+      std::fprintf(stderr, "mukpack: entry %zu (%s): data at %u, expected at %llu\n", i,
+                   shown.c_str(), e.offset, static_cast<unsigned long long>(at));
       ok = false;
     }
     at += e.size;
