@@ -14,6 +14,7 @@
 #include <new>
 
 #include "base/paths.h"
+#include "base/regfile.h"
 
 DefsState gDefs;
 
@@ -386,41 +387,17 @@ struct FileText {
   std::string_view view() const { return owned; }
 };
 
-static std::string FileKey(const struct stat& st) {
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
 static bool ReadRegular(const std::string& path, FileText& text, std::string& key) {
-  // Non-blocking so that a named pipe cannot stall the open; only regular files
-  // are read, so a device or a directory is simply not a definition text.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  key = FileKey(st);
-  text.owned.clear();
+  // Regular files only, opened without blocking (a named pipe cannot stall
+  // the open) and read no further than their size when opened, so neither a
+  // device nor a file that keeps growing makes the read run on.
+  FileId id;
   try {
-    // The size is only a hint: the file may change while it is read.
-    if (st.st_size > 0) text.owned.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-      ssize_t got = ::read(fd, buf, sizeof buf);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        ::close(fd);
-        return false;
-      }
-      if (got == 0) break;
-      text.owned.append(buf, static_cast<size_t>(got));
-    }
+    if (!ReadRegularFile(path.c_str(), &text.owned, nullptr, &id)) return false;
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     return false;
   }
-  ::close(fd);
+  key = std::to_string(id.dev) + ":" + std::to_string(id.ino);
   return true;
 }
 
@@ -457,6 +434,18 @@ static void Include(const char* line, DefsCompiler& c, int depth) {
     BadSyntax();
     return;
   }
+  // Depth alone does not bound the work: a file that includes another a
+  // thousand times, each including a thousand more, nests only three deep.
+  if (gDefs.includes >= DEFS_MAX_INCLUDES) {
+    DefsErrorPrefix();
+    DefsPrint(") Too many include files (more than ");
+    DefsPrint(static_cast<long>(DEFS_MAX_INCLUDES));
+    DefsPrint(" in one run): ");
+    DefsPrint(name);
+    DefsPrint("\n");
+    return;
+  }
+  ++gDefs.includes;
   FileText text;
   std::string key;
   const bool opened = gDefs.open ? gDefs.open(name, text.owned, key) : OpenDisk(name, text, key);
@@ -598,17 +587,6 @@ static int CannotOpen(const std::string& name, const char* usage) {
   return 1;
 }
 
-static bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
 int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
   ResetDefs();
   gDefs.sink = stdout;
@@ -623,21 +601,20 @@ int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
   std::string inKey;
   if (!OpenDisk(inName, text, inKey)) return CannotOpen(inName, usage);
   const std::string outName = DefsOutputName(argc, argv);
-  // An existing output is replaced as soon as it is opened, but never when it
-  // is the input itself: the definition text must survive a slip of the
-  // command line such as "troopgen units.dat".
-  int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || FileKey(st) == inKey ||
-                  (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0))) {
-    ::close(fd);
-    fd = -1;
-  }
-  if (fd < 0) return CannotOpen(outName, usage);
+  // The data file is written under a fresh name beside the output and
+  // renamed over it at the end: a failed run leaves no half-written or
+  // truncated file, and a text the run includes is read before anything
+  // replaces it. The definition text itself is never the output, so that a
+  // slip such as "troopgen units.dat" keeps it; and only a regular file is
+  // replaced.
+  ReplacingFile out;
+  const FileId outId = FileIdOf(outName.c_str());
+  if ((outId.valid && std::to_string(outId.dev) + ":" + std::to_string(outId.ino) == inKey) ||
+      !out.Open(outName, nullptr))
+    return CannotOpen(outName, usage);
   gDefs.openKeys.push_back(inKey);
   DefsParseText(inName, text.view(), c);
   if (gDefs.fatal) {
-    ::close(fd);
     DefsFlush();
     return 1;
   }
@@ -645,8 +622,9 @@ int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
   DefsPrint(" errors and ");
   DefsPrint(static_cast<long>(gDefs.warnings));
   DefsPrint(" warnings.");
-  bool written = WriteAll(fd, c.Output(gDefs.errors));
-  if (::close(fd) != 0) written = false;
+  const std::vector<uint8_t> bytes = c.Output(gDefs.errors);
+  out.Write(bytes.data(), bytes.size());
+  const bool written = out.Commit(nullptr);
   if (!written) {
     DefsPrint("\nCould not write ");
     DefsPrint(outName);

@@ -19,8 +19,9 @@
 // The line buffer: a line longer than this is read as several lines, and a
 // substitution never grows a line past it.
 constexpr int DEFS_LINE_MAX = 511;
-// Includes nest at most this deep.
+// Includes nest at most this deep, and one run reads at most this many.
 constexpr int DEFS_MAX_INCLUDE_DEPTH = 32;
+constexpr int DEFS_MAX_INCLUDES = 10000;
 
 // The record parser's state. It belongs to the file being read: an included
 // file starts outside a record and the including file resumes its own state.
@@ -96,6 +97,7 @@ struct DefsState {
   NameIndex names;
   int errors = 0;
   int warnings = 0;
+  int includes = 0;          // include files read in this run
   bool fatal = false;        // out of memory for a record: stop reading
   bool slashValues = false;  // some value holds a "/", so substitution can make comments
   // Messages collect here; when sink is set they are written to it as they grow.

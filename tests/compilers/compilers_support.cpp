@@ -1,8 +1,10 @@
 #include "compilers_support.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +63,7 @@ bool ScratchDir::Exists(const std::string& name) const {
 }
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir) {
+                      const std::string& dir, long fileSizeLimit) {
   const std::string exe = std::string(GS_BINARY_DIR) + "/bin/" + program;
   int fds[2];
   ProgramRun r;
@@ -72,6 +74,12 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     close(fds[0]);
     close(fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (fileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
+    }
+    alarm(30);  // survives the exec
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

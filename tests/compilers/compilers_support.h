@@ -38,9 +38,11 @@ struct ProgramRun {
   std::string out;
   int status = -1;
 };
-// Runs bin/<program> with args in dir.
+// Runs bin/<program> with args in dir. fileSizeLimit, when not negative, caps
+// the size of any file it writes (its writes beyond fail). A program still
+// running after 30 seconds is taken to hang: it is killed (status -1).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir);
+                      const std::string& dir, long fileSizeLimit = -1);
 
 std::string Bytes(const std::vector<uint8_t>& v);
 

@@ -199,6 +199,24 @@ TEST(Includes, Failures) {
   EXPECT_EQ(deep.out, "ERROR: (f30:1) Include files nested too deeply: f31\n");
 }
 
+// Depth alone does not bound the work: 200 includes of a file that includes
+// another 200 times nest two deep but read 40,200 files. One run reads at
+// most DEFS_MAX_INCLUDES; every include past that is one error.
+TEST(Includes, TheTotalNumberOfIncludesIsBounded) {
+  static_assert(DEFS_MAX_INCLUDES == 10000, "the counts below assume 10000");
+  std::string top, b;
+  for (int i = 0; i < 200; ++i) top += "#include \"b.txt\"\n";
+  for (int i = 0; i < 200; ++i) b += "#include \"c.txt\"\n";
+  Seen r = Read(top, {{"b.txt", b}, {"c.txt", "c\n"}});
+  // 49 copies of b.txt take 49 x 201 = 9849 includes, the 50th takes one and
+  // 150 of its own: its line 151 is the first refused.
+  const std::string first =
+      "ERROR: (b.txt:151) Too many include files (more than 10000 in one run): c.txt\n";
+  EXPECT_EQ(r.out.substr(0, first.size()), first);
+  EXPECT_EQ(r.errors, 50 + 150);
+  EXPECT_EQ(r.lines.size(), 49u * 200 + 150);
+}
+
 TEST(Fields, Numbers) {
   struct Case {
     const char* text;

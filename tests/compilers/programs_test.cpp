@@ -2,6 +2,9 @@
 // status, the console text and the files left on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "compilers_support.h"
@@ -92,14 +95,55 @@ TEST(Programs, ErrorsDecideWhatIsWritten) {
   EXPECT_EQ(dir.Read("weap.dat"), "");
 }
 
-TEST(Programs, FailedWriteIsNotSuccess) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// The data file is written beside the output and renamed over it at the end:
+// a write that fails leaves the old file as it was and nothing beside it.
+TEST(Programs, FailedWriteKeepsTheOldFile) {
   ScratchDir dir;
   dir.Write("w.txt", ".1 \"A\" 1 2 3 4 5 6 7\n");
-  std::filesystem::create_symlink("/dev/full", dir.path + "/full.dat");
-  ProgramRun r = RunProgram("armsgen", {"w.txt", "full.dat"}, dir.path);
-  EXPECT_EQ(r.out, "0 errors and 0 warnings.\nCould not write full.dat\n");
+  dir.Write("out.dat", "old contents");
+  ProgramRun r = RunProgram("armsgen", {"w.txt", "out.dat"}, dir.path, 20);
+  EXPECT_EQ(r.out, "0 errors and 0 warnings.\nCould not write out.dat\n");
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(dir.Read("out.dat"), "old contents");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.dat", "w.txt"}));
+}
+
+// A text the run includes is read before the output replaces it, even when
+// the output is that very file.
+TEST(Programs, AnIncludedFileIsReadBeforeTheOutputReplacesIt) {
+  ScratchDir dir;
+  dir.Write("weapons.txt", "#include \"part.txt\"\n");
+  dir.Write("part.txt", ".1 \"A\" 1 2 3 4 5 6 7\n");
+  ProgramRun r = RunProgram("armsgen", {"weapons.txt", "part.txt"}, dir.path);
+  EXPECT_EQ(r.out, "0 errors and 0 warnings.");
+  EXPECT_EQ(dir.Read("part.txt").size(), 16u + 42);
+}
+
+// Only a regular file is replaced: a named pipe, a device or a folder at the
+// output's name is refused at once, and a link there is replaced, not
+// written through.
+TEST(Programs, OutputsThatAreNoRegularFile) {
+  ScratchDir dir;
+  dir.Write("w.txt", ".1 \"A\" 1 2 3 4 5 6 7\n");
+  ASSERT_EQ(mkfifo((dir.path + "/pipe.dat").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/dev/full", dir.path + "/full.dat");
+  std::filesystem::create_directory(dir.path + "/folder.dat");
+  const std::string usage = std::string("\nUSAGE:\n") + kPrograms[1].usage;
+  for (const char* out : {"pipe.dat", "full.dat", "folder.dat"}) {
+    ProgramRun r = RunProgram("armsgen", {"w.txt", out}, dir.path);
+    EXPECT_EQ(r.out, std::string("Could not open ") + out + usage) << out;
+    EXPECT_EQ(r.status, 1) << out;
+  }
+  dir.Write("victim", "precious");
+  std::filesystem::create_symlink(dir.path + "/victim", dir.path + "/link.dat");
+  ProgramRun r = RunProgram("armsgen", {"w.txt", "link.dat"}, dir.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.Read("victim"), "precious");
+  EXPECT_EQ(dir.Read("link.dat").size(), 16u + 42);
 }
 
 TEST(Programs, IncludesFromDisk) {
