@@ -1,6 +1,6 @@
 // Fuzz target: dumping whole resource files as text (rescomp --dump). A
-// damaged file either dumps to text that compiles back to the same resources
-// or the compile says why; it never crashes or dumps something else.
+// damaged file either dumps to text that compiles back to its very bytes or
+// the dump says why it cannot; it never crashes or dumps something else.
 #include <string>
 #include <vector>
 
@@ -10,16 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text, errors;
-  if (!rescomp::DumpText(data, size, &text, &errors)) return 0;
-  std::vector<uint8_t> again;
-  if (!rescomp::CompileText(text, "dump", &again, &errors)) {
-    // A name the format cannot hold (no NUL in its 12 bytes) is refused
-    // with a message; silence would be a fault.
-    if (errors.empty()) __builtin_trap();
+  if (!rescomp::DumpText(data, size, &text, &errors)) {
+    if (errors.empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
-  std::string second;
-  if (!rescomp::DumpText(again.data(), again.size(), &second, &errors) || second != text)
+  std::vector<uint8_t> again;
+  if (!rescomp::CompileText(text, "dump", &again, &errors) ||
+      again != std::vector<uint8_t>(data, data + size))
     __builtin_trap();
   return 0;
 }

@@ -3,7 +3,10 @@
 #include "tools/rescomp/rescomp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -230,6 +233,8 @@ TEST(Rescomp, ReportsMistakesWithFileAndLine) {
       {"menu M\n  title \"T\" key=FF\nend", "key= takes one character"},
       {"raw R\n  0g\nend", "not hex"},
       {"dialog ThisNameIsTooLong\nend", "must have 1 to 11 characters"},
+      // The name field ends at its first NUL: two such names would both be "A".
+      {"dialog \"A\\0B\"\nend\ndialog \"A\\0C\"\nend", "test.rc:1: resource name \"A\\0B\" must not hold \\0"},
       {"dialog D\nend\nmenu d\nend", "resource d is defined twice"},
       {"picture P\nend", "unknown resource kind picture"},
   };
@@ -239,6 +244,46 @@ TEST(Rescomp, ReportsMistakesWithFileAndLine) {
     EXPECT_FALSE(CompileText(c.text, "test.rc", &out, &errors)) << c.text;
     EXPECT_NE(errors.find(c.message), std::string::npos) << c.text << "\n got: " << errors;
   }
+}
+
+// A dump either compiles back to the very same bytes or is refused with the
+// reason: files of shapes the text form cannot give back.
+TEST(Rescomp, DumpRefusesWhatItCannotGiveBack) {
+  const std::vector<uint8_t> good = Compile("raw A\n 01\nend\nraw B\n 02\nend\n");
+  auto named = [&](const char* first, const char* second) {
+    std::vector<uint8_t> f = good;
+    std::memcpy(f.data() + 16, first, 12);
+    std::memcpy(f.data() + 32, second, 12);
+    return f;
+  };
+  std::vector<uint8_t> shared = good;
+  PutU32(shared.data() + 32 + 12, GetU32(shared.data() + 16 + 12));
+  std::vector<uint8_t> gap = good;
+  gap.insert(gap.begin() + 64, 0xEE);  // a stray byte before the data
+  PutU32(gap.data() + 16 + 12, GetU32(gap.data() + 16 + 12) + 1);
+  PutU32(gap.data() + 32 + 12, GetU32(gap.data() + 32 + 12) + 1);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* reason;
+  } const cases[] = {
+      {"a 12-character name", named("TWELVECHARSX", "B\0\0\0\0\0\0\0\0\0\0\0"), "has 12 characters"},
+      {"names equal but for case", named("Main\0\0\0\0\0\0\0\0", "MAIN\0\0\0\0\0\0\0\0"),
+       "two resources are named \"MAIN\""},
+      {"bytes after a name's end", named("A\0X\0\0\0\0\0\0\0\0\0", "B\0\0\0\0\0\0\0\0\0\0\0"),
+       "holds bytes after its end"},
+      {"one offset for two entries", shared, "share one offset"},
+      {"only the signature", std::vector<uint8_t>(good.begin(), good.begin() + 16),
+       "no terminating entry"},
+      {"a byte the text cannot hold", gap, "would compile to other bytes"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "not cleared", errors;
+    EXPECT_FALSE(DumpText(c.file.data(), c.file.size(), &text, &errors)) << c.what << "\n" << text;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << c.what << ": " << errors;
+  }
+  std::string text, errors;
+  EXPECT_TRUE(DumpText(good.data(), good.size(), &text, &errors)) << errors;
 }
 
 TEST(Rescomp, ReadersRefuseEveryCutAndAbsurdCount) {
@@ -310,8 +355,9 @@ TEST(RescompData, TheToolkitStringsAreAllThere) {
 
 namespace {
 
+// A run still going after 30 seconds is taken to hang and killed.
 int RunRescomp(const std::string& args) {
-  std::string cmd = std::string(GS_BINARY_DIR) + "/bin/rescomp " + args;
+  std::string cmd = "timeout -s KILL 30 " + std::string(GS_BINARY_DIR) + "/bin/rescomp " + args;
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -346,5 +392,29 @@ TEST(RescompCommand, CompilesDumpsAndReportsErrorsOnStderr) {
   EXPECT_EQ(RunRescomp("--dump " + dir + "/a.rc 2> /dev/null"), 1);  // not a resource file
   EXPECT_EQ(RunRescomp(dir + "/none.rc -o " + dir + "/x.res 2> /dev/null"), 1);
   EXPECT_EQ(RunRescomp("2> /dev/null"), 2);
+  std::filesystem::remove_all(dir);
+}
+
+// Only regular files are read or replaced: a named pipe would block the open
+// for ever and /dev/zero would be read without end. A link at the output's
+// name is replaced, not written through.
+TEST(RescompCommand, ReadsAndReplacesRegularFilesOnly) {
+  std::string dir = std::filesystem::temp_directory_path() / ("rescomphostile" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/a.rc") << "raw R\n 01\nend\n";
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0666), 0);
+  // timeout stands in for a hang; the status is then not 1.
+  const std::string quiet = " 2>> " + dir + "/err.txt";
+  for (const std::string& in : {dir + "/pipe", std::string("/dev/zero"), dir})
+    EXPECT_EQ(RunRescomp("--dump " + in + quiet), 1) << in;
+  EXPECT_EQ(RunRescomp(dir + "/pipe -o " + dir + "/x.res" + quiet), 1);
+  EXPECT_EQ(RunRescomp(dir + "/a.rc -o " + dir + "/pipe" + quiet), 1);
+  EXPECT_NE(ReadText(dir + "/err.txt").find("is not a regular file"), std::string::npos);
+  std::ofstream(dir + "/victim") << "precious";
+  std::filesystem::create_symlink(dir + "/victim", dir + "/link.res");
+  EXPECT_EQ(RunRescomp(dir + "/a.rc -o " + dir + "/link.res"), 0);
+  EXPECT_EQ(ReadText(dir + "/victim"), "precious");
+  EXPECT_EQ(ReadText(dir + "/link.res").substr(0, 15), "(C) Quarne V1.0");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + "/link.res"));
   std::filesystem::remove_all(dir);
 }

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
   }
   if (in.empty() || (!dump && out.empty())) return Usage();
   std::vector<uint8_t> data;
-  if (!rescomp::ReadWholeFile(in, &data)) {
-    std::fprintf(stderr, "rescomp: cannot read %s\n", in.c_str());
+  std::string why;
+  if (!rescomp::ReadWholeFile(in, &data, &why)) {
+    std::fprintf(stderr, "rescomp: cannot read %s: %s\n", in.c_str(), why.c_str());
     return 1;
   }
   if (dump) {
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
       std::fwrite(text.data(), 1, text.size(), stdout);
       return 0;
     }
-    if (!rescomp::WriteWholeFile(out, std::vector<uint8_t>(text.begin(), text.end()))) {
-      std::fprintf(stderr, "rescomp: cannot write %s\n", out.c_str());
+    if (!rescomp::WriteWholeFile(out, std::vector<uint8_t>(text.begin(), text.end()), &why)) {
+      std::fprintf(stderr, "rescomp: cannot write %s: %s\n", out.c_str(), why.c_str());
       return 1;
     }
     return 0;
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
     std::fputs(errors.c_str(), stderr);
     return 1;
   }
-  if (!rescomp::WriteWholeFile(out, res)) {
-    std::fprintf(stderr, "rescomp: cannot write %s\n", out.c_str());
+  if (!rescomp::WriteWholeFile(out, res, &why)) {
+    std::fprintf(stderr, "rescomp: cannot write %s: %s\n", out.c_str(), why.c_str());
     return 1;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "base/bytes.h"
+#include "base/regfile.h"
 
 namespace rescomp {
 
@@ -168,6 +169,8 @@ struct Statement {
   std::vector<Attr> attrs;
 };
 
+std::string Quote(const std::string& s);
+
 class Compiler {
  public:
   Compiler(const std::string& text, const std::string& file) : lex_(text), file_(file) {}
@@ -186,6 +189,9 @@ class Compiler {
       e.name = cur_.text;
       if (e.name.empty() || e.name.size() > kResNameMax)
         return Err(line, "resource name \"" + e.name + "\" must have 1 to 11 characters");
+      // The name field ends at its first NUL: "A\0B" would be stored as "A".
+      if (e.name.find('\0') != std::string::npos)
+        return Err(line, "resource name " + Quote(e.name) + " must not hold \\0");
       std::string folded = e.name;
       for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (!names.insert(folded).second) return Err(line, "resource " + e.name + " is defined twice");
@@ -657,11 +663,49 @@ bool CompileText(const std::string& text, const std::string& fileName, std::vect
   return true;
 }
 
+namespace {
+
+// Why a resource file's directory cannot come out of a dump as it is, or ""
+// when it can: the text form names each resource once, in at most 11
+// characters, and lays the data back to back in directory order after an
+// all-zero terminating entry.
+std::string Unfaithful(const uint8_t* data, size_t size) {
+  ByteReader r(data, size);
+  r.skip(16);
+  std::set<std::string> folded;
+  std::vector<std::pair<uint32_t, std::string>> offsets;
+  while (r.has(kResEntrySize) && *r.here() != 0) {
+    const uint8_t* field = r.here();
+    std::string name = r.name(12);
+    uint32_t offset = r.u32();
+    std::string shown = Quote(name);
+    if (name.size() == 12) return "resource name " + shown + " has 12 characters (at most 11 are kept)";
+    for (size_t i = name.size() + 1; i < 12; ++i)
+      if (field[i] != 0) return "the name field of resource " + shown + " holds bytes after its end";
+    std::string f = name;
+    for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!folded.insert(f).second) return "two resources are named " + shown + " (letter case aside)";
+    for (const auto& [at, other] : offsets)
+      if (at == offset && offset != size)
+        return "resources " + Quote(other) + " and " + shown + " share one offset";
+    offsets.push_back({offset, name});
+  }
+  if (!r.has(kResEntrySize)) return "the entry list has no terminating entry";
+  return "";
+}
+
+}  // namespace
+
 bool DumpText(const uint8_t* data, size_t size, std::string* text, std::string* errors) {
   std::vector<ResEntry> entries;
   std::string why;
   if (!ReadResourceFile(data, size, &entries, &why)) {
     if (errors) *errors = why;
+    return false;
+  }
+  why = Unfaithful(data, size);
+  if (!why.empty()) {
+    if (errors) *errors = "cannot be dumped faithfully: " + why;
     return false;
   }
   text->clear();
@@ -702,27 +746,29 @@ bool DumpText(const uint8_t* data, size_t size, std::string* text, std::string* 
     if (!done) DumpRaw(name, e.data, &block);
     *text += block + "\n";
   }
+  // The promise is that the text compiles to these very bytes; whatever
+  // shape breaks it is said, not dumped.
+  std::vector<uint8_t> again;
+  std::string compileErrors;
+  if (!CompileText(*text, "dump", &again, &compileErrors) ||
+      again.size() != size || !std::equal(again.begin(), again.end(), data)) {
+    size_t at = 0;
+    while (at < again.size() && at < size && again[at] == data[at]) ++at;
+    if (errors)
+      *errors = "cannot be dumped faithfully: the text would compile to other bytes (from byte " +
+                std::to_string(at) + " on)";
+    text->clear();
+    return false;
+  }
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* why) {
+  return ReadRegularFile(path.c_str(), out, why);
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, std::string* why) {
+  return ReplaceFileWith(path, data.data(), data.size(), why);
 }
 
 }  // namespace rescomp

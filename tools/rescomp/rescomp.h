@@ -58,12 +58,19 @@ bool CompileText(const std::string& text, const std::string& fileName, std::vect
 // The same, stopping at the list of entries.
 bool CompileEntries(const std::string& text, const std::string& fileName,
                     std::vector<ResEntry>* out, std::string* errors);
-// Writes a resource file back out as source text that compiles to the same
-// resources. Entries that are no known kind come out as hex bytes.
+// Writes a resource file back out as source text that compiles to the very
+// same bytes; false, with the reason, for a file of a shape the text cannot
+// give back (a 12-character name, two names equal but for case, entries
+// sharing one offset, no terminating entry, ...). Entries that are no known
+// kind come out as hex bytes.
 bool DumpText(const uint8_t* data, size_t size, std::string* text, std::string* errors);
 
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+// Reads a whole regular file, no further than its size when opened (a named
+// pipe, a device or a folder is refused); false, with why, when it cannot.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* why = nullptr);
+// Replaces a file (or makes it) by writing a fresh one beside it and renaming
+// it over the old one; false, with why, when that fails.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data,
+                    std::string* why = nullptr);
 
 }  // namespace rescomp
