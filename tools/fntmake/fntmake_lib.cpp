@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/regfile.h"
+
 namespace {
 
 // Codes 128-159 in the Windows Western code page; 0 where it has no character.
@@ -39,14 +41,23 @@ class Library {
     if (ok_) FT_Done_FreeType(lib_);
   }
   bool ok() const { return ok_; }
-  bool open(const std::string& path) {
-    return ok_ && FT_New_Face(lib_, path.c_str(), 0, &face_) == 0;
+  // The font is read whole first, as a regular file only: FreeType's own
+  // open would block on a named pipe and read a device without end.
+  bool open(const std::string& path, std::string* why) {
+    if (!ReadRegularFile(path.c_str(), &bytes_, why)) return false;
+    if (!ok_ || FT_New_Memory_Face(lib_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
+                                   &face_) != 0) {
+      *why = "not a font FreeType reads";
+      return false;
+    }
+    return true;
   }
   FT_Face face() const { return face_; }
 
  private:
   FT_Library lib_{};
   FT_Face face_ = nullptr;
+  std::vector<FT_Byte> bytes_;  // the face reads from here while it lives
   bool ok_ = false;
 };
 
@@ -183,9 +194,15 @@ FntResult RenderFnt(const FntSpec& spec) {
     return r.error = "code range must lie within 0 to 255", r;
   if (spec.bits == 2 && spec.first == spec.last)
     return r.error = "a two-bit font needs at least two codes", r;
+  if (spec.wWidth < 0 || spec.wWidth > kMaxPixels)
+    return r.error = "the width of W must be 0 to " + std::to_string(kMaxPixels), r;
+  // Written so that NaN fails too.
+  if (!(spec.size >= 0 && spec.size <= kMaxPixels))
+    return r.error = "the size must be 0 to " + std::to_string(kMaxPixels) + " pixels", r;
   Library lib;
   if (!lib.ok()) return r.error = "FreeType does not start", r;
-  if (!lib.open(spec.ttf)) return r.error = "cannot open " + spec.ttf, r;
+  std::string why;
+  if (!lib.open(spec.ttf, &why)) return r.error = "cannot read " + spec.ttf + ": " + why, r;
   FT_Face face = lib.face();
 
   // The size: as given, or the largest whose ASCII ink fits the height and

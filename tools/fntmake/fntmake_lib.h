@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// A cell is at most 255 rows; no size, width or advance asked for may be
+// larger.
+constexpr int kMaxPixels = 255;
+
 struct FntSpec {
   std::string ttf;       // TrueType file
   int height = 16;       // rows of the font
@@ -18,7 +22,7 @@ struct FntSpec {
   int first = 32;        // code range; 128-159 follow the Windows Western page,
   int last = 255;        //   160-255 are Latin-1
   int wWidth = 0;        // wanted advance of "W" (0: take the size as given)
-  double size = 0;       // pixels per em (0: the largest that fits)
+  double size = 0;       // pixels per em (0: the largest that fits), at most kMaxPixels
 };
 
 // The ready-made fonts the editor expects: "CHAR1216" (the main font),

@@ -5,13 +5,17 @@
 //
 // Options: --height N (rows, default 16), --bits 1|2 (default 1),
 // --first N, --last N (codes, default 32 and 255), --w-width N (pick the
-// size at which "W" advances N pixels), --size PX (pixels per em).
+// size at which "W" advances N pixels), --size PX (pixels per em). Every
+// number is checked against its range; anything else is refused.
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/regfile.h"
 #include "tools/fntmake/fntmake_lib.h"
 
 namespace {
@@ -27,10 +31,28 @@ int Usage() {
   return 2;
 }
 
-bool Number(const char* s, double* out) {
+// A whole number from lo to hi, the whole text of s.
+bool WholeNumber(const char* s, long lo, long hi, int* out) {
   char* end = nullptr;
-  *out = std::strtod(s, &end);
-  return end != s && *end == 0;
+  errno = 0;
+  long v = std::strtol(s, &end, 10);
+  if (end == s || *end != 0 || errno == ERANGE || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// A finite number from lo to hi, the whole text of s.
+bool RealNumber(const char* s, double lo, double hi, double* out) {
+  char* end = nullptr;
+  double v = std::strtod(s, &end);
+  if (end == s || *end != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+int BadNumber(const std::string& option, const char* value, const char* range) {
+  std::fprintf(stderr, "fntmake: %s %s: takes %s\n", option.c_str(), value, range);
+  return 2;
 }
 
 }  // namespace
@@ -44,7 +66,6 @@ int main(int argc, char** argv) {
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       if (i + 1 >= argc) return Usage();
       const char* v = argv[++i];
-      double d = 0;
       if (a == "--preset") {
         preset = v;
         continue;
@@ -53,21 +74,30 @@ int main(int argc, char** argv) {
         fontDir = v;
         continue;
       }
-      if (!Number(v, &d)) return Usage();
-      if (a == "--height")
-        spec.height = static_cast<int>(d);
-      else if (a == "--bits")
-        spec.bits = static_cast<int>(d);
-      else if (a == "--first")
-        spec.first = static_cast<int>(d);
-      else if (a == "--last")
-        spec.last = static_cast<int>(d);
-      else if (a == "--w-width")
-        spec.wWidth = static_cast<int>(d);
-      else if (a == "--size")
-        spec.size = d;
-      else
-        return Usage();
+      struct Whole {
+        const char* name;
+        long lo, hi;
+        int* to;
+        const char* range;
+      } const wholes[] = {
+          {"--height", 1, kMaxPixels, &spec.height, "a whole number from 1 to 255"},
+          {"--bits", 1, 2, &spec.bits, "1 or 2"},
+          {"--first", 0, 255, &spec.first, "a code from 0 to 255"},
+          {"--last", 0, 255, &spec.last, "a code from 0 to 255"},
+          {"--w-width", 0, kMaxPixels, &spec.wWidth, "a whole number from 0 to 255"},
+      };
+      bool known = false;
+      for (const Whole& w : wholes)
+        if (a == w.name) {
+          if (!WholeNumber(v, w.lo, w.hi, w.to)) return BadNumber(a, v, w.range);
+          known = true;
+        }
+      if (a == "--size") {
+        if (!RealNumber(v, 0, kMaxPixels, &spec.size))
+          return BadNumber(a, v, "a number of pixels from 0 to 255");
+        known = true;
+      }
+      if (!known) return Usage();
     } else if (nfiles < 2) {
       files[nfiles++] = a;
     } else {
@@ -84,24 +114,20 @@ int main(int argc, char** argv) {
     outName = files[1];
   }
 
+  // The font is replaced by a fresh file renamed over it at the end, so an
+  // output named like the input would destroy the TrueType file.
+  if (FileIdOf(outName.c_str()) == FileIdOf(spec.ttf.c_str())) {
+    std::fprintf(stderr, "fntmake: %s is the TrueType file read\n", outName.c_str());
+    return 1;
+  }
   FntResult r = RenderFnt(spec);
   if (!r.error.empty()) {
     std::fprintf(stderr, "fntmake: %s\n", r.error.c_str());
     return 1;
   }
-  // Written beside the target first, so a failed write never leaves half a
-  // font under the real name.
-  std::string tmp = outName + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "fntmake: cannot write %s\n", tmp.c_str());
-    return 1;
-  }
-  bool ok = std::fwrite(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), outName.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    std::fprintf(stderr, "fntmake: cannot write %s\n", outName.c_str());
+  std::string why;
+  if (!ReplaceFileWith(outName, r.bytes.data(), r.bytes.size(), &why)) {
+    std::fprintf(stderr, "fntmake: cannot write %s: %s\n", outName.c_str(), why.c_str());
     return 1;
   }
   std::printf("%s: %d rows, %d bit%s, %.2f px per em, baseline %d, W %d, %zu bytes\n",
