@@ -1,6 +1,7 @@
-// Ordinary-build driver of a fuzz target: feeds it its seeds and every file
-// named on the command line, plus every prefix of each seed (truncation is
-// the commonest damage a data file suffers).
+// Ordinary-build driver of a fuzz target: feeds it its seeds, the inputs that
+// once made it fail and every file named on the command line, plus every
+// prefix of each seed and kept input (truncation is the commonest damage a
+// data file suffers).
 #include "fuzz/fuzz.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   GsFuzzSeeds(inputs);
+  if (GsFuzzRegressions) GsFuzzRegressions(inputs);
   size_t seeds = inputs.size();
   for (int i = 1; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);

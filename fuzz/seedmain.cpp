@@ -1,4 +1,5 @@
-// Writes a fuzz target's seeds into the directory named on the command line.
+// Writes a fuzz target's seeds and kept failing inputs into the directory
+// named on the command line.
 #include "fuzz/fuzz.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> seeds;
   GsFuzzSeeds(seeds);
+  if (GsFuzzRegressions) GsFuzzRegressions(seeds);
   for (size_t i = 0; i < seeds.size(); ++i) {
     std::string name = std::string(argv[1]) + "/seed" + std::to_string(i);
     std::ofstream out(name, std::ios::binary);

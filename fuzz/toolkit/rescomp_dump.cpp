@@ -57,3 +57,22 @@ end
   seeds.push_back(std::string("(C) Quarne V1.0\x1A", 16));  // no entries at all
   seeds.push_back("not a resource file");
 }
+
+// Files whose dump once compiled to other bytes: a name of 12 characters,
+// names equal but for case, two entries at one offset, only the signature,
+// a NUL inside a name.
+void GsFuzzRegressions(std::vector<std::string>& inputs) {
+  const std::string sig("(C) Quarne V1.0\x1A", 16);
+  auto entry = [](const std::string& name, uint32_t offset) {
+    std::string e = name;
+    e.resize(12, '\0');
+    for (int i = 0; i < 4; ++i) e += static_cast<char>(offset >> (8 * i));
+    return e;
+  };
+  const std::string end(16, '\0');
+  inputs.push_back(sig + entry("TWELVECHARSX", 64) + entry("B", 65) + end + "ab");
+  inputs.push_back(sig + entry("Main", 64) + entry("MAIN", 65) + end + "ab");
+  inputs.push_back(sig + entry("A", 64) + entry("B", 64) + end + "a");
+  inputs.push_back(sig);
+  inputs.push_back(sig + entry(std::string("A\0B", 3), 64) + entry("B", 65) + end + "ab");
+}
