@@ -39,14 +39,28 @@ void NameIndex::clear() {
   used_ = 0;
 }
 
+uint64_t NameIndex::hashOf(std::string_view name) const {
+  uint64_t h = kHashStart;
+  for (unsigned char c : name) h = HashStep(h, c);
+  return h;
+}
+
 void NameIndex::grow() {
+  // Rebuilt from the names in definition order: read in sequence, only the
+  // new table is written at random.
   std::vector<Slot> table(table_.size() * 2);
   const size_t mask = table.size() - 1;
-  for (const Slot& s : table_) {
-    if (s.def < 0) continue;
-    size_t i = SlotOf(s.hash, mask);
+  for (size_t def = 0; def < names_.size(); ++def) {
+    const std::string& name = names_[def];
+    if (name.size() < 2) continue;  // names of one character live in single_
+    const uint64_t h = hashOf(name);
+    size_t i = SlotOf(h, mask);
     while (table[i].def >= 0) i = (i + 1) & mask;
-    table[i] = s;
+    Slot& s = table[i];
+    s.tag = static_cast<uint32_t>(h);
+    s.def = static_cast<int32_t>(def);
+    s.len = static_cast<uint16_t>(name.size());
+    std::memcpy(s.head, name.data(), std::min(name.size(), sizeof s.head));
   }
   table_.swap(table);
 }
@@ -75,9 +89,9 @@ void NameIndex::insert(std::string_view name, int32_t def) {
   size_t i = SlotOf(h, mask);
   while (table_[i].def >= 0) i = (i + 1) & mask;
   Slot& s = table_[i];
-  s.hash = h;
+  s.tag = static_cast<uint32_t>(h);
   s.def = def;
-  s.len = len;
+  s.len = static_cast<uint16_t>(len);
   std::memcpy(s.head, name.data(), std::min<size_t>(name.size(), sizeof s.head));
   ++used_;
 }
@@ -87,7 +101,7 @@ inline int32_t NameIndex::probe(uint64_t hash, int len, const char* text) const 
   for (size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
     const Slot& s = table_[i];
     if (s.def < 0) return -1;
-    if (s.hash != hash || s.len != len) continue;
+    if (s.tag != static_cast<uint32_t>(hash) || s.len != len) continue;
     const int inSlot = std::min<int>(len, sizeof s.head);
     if (std::memcmp(s.head, text, inSlot) == 0 &&
         (len == inSlot ||
@@ -136,6 +150,70 @@ int32_t NameIndex::find(const char* line, int n, int from, int* pos, int* len) c
     }
   }
   return -1;
+}
+
+int32_t NameIndex::lookup(std::string_view name) const {
+  if (name.empty()) return -1;
+  if (name.size() == 1) return single_[static_cast<uint8_t>(name[0])];
+  return probe(hashOf(name), static_cast<int>(name.size()), name.data());
+}
+
+void ValueIndex::clear() {
+  std::fill(std::begin(filter_), std::end(filter_), 0);
+  pending_.clear();
+  table_.assign(64, Slot{});
+  users_.clear();
+}
+
+uint64_t ValueIndex::HashOf(std::string_view text) {
+  uint64_t h = kHashStart;
+  for (unsigned char c : text) h = HashStep(h, c);
+  return h;
+}
+
+void ValueIndex::grow() {
+  // Rebuilt from the values in the order they came: read in sequence, only
+  // the new table is written at random.
+  std::vector<Slot> table(table_.size() * 2);
+  const size_t mask = table.size() - 1;
+  for (size_t id = 0; id < users_.size(); ++id) {
+    const uint64_t h = HashOf(users_[id].value);
+    size_t i = SlotOf(h, mask);
+    while (table[i].id >= 0) i = (i + 1) & mask;
+    table[i] = Slot{static_cast<uint32_t>(h), static_cast<int32_t>(id)};
+  }
+  table_.swap(table);
+}
+
+int32_t ValueIndex::idOf(std::string_view text, uint64_t hash) const {
+  const size_t mask = table_.size() - 1;
+  for (size_t i = SlotOf(hash, mask);; i = (i + 1) & mask) {
+    const Slot& s = table_[i];
+    if (s.id < 0) return -1;
+    if (s.tag == static_cast<uint32_t>(hash) && users_[s.id].value == text) return s.id;
+  }
+}
+
+void ValueIndex::insert(std::string_view value, int32_t def) {
+  const uint64_t h = HashOf(value);
+  int32_t id = idOf(value, h);
+  if (id < 0) {
+    if ((users_.size() + 1) * 2 > table_.size()) grow();
+    const size_t mask = table_.size() - 1;
+    size_t i = SlotOf(h, mask);
+    while (table_[i].id >= 0) i = (i + 1) & mask;
+    id = static_cast<int32_t>(users_.size());
+    table_[i] = Slot{static_cast<uint32_t>(h), id};
+    users_.push_back(Users{std::string(value), def, {}});
+    return;
+  }
+  Users& u = users_[id];
+  if (u.one < 0 || u.one == def) {
+    u.one = def;
+    return;
+  }
+  u.heap.push_back(def);
+  std::push_heap(u.heap.begin(), u.heap.end(), [](int32_t a, int32_t b) { return a > b; });
 }
 
 // ---- messages ----------------------------------------------------------------
@@ -339,23 +417,16 @@ bool DefsDefine(const char* line) {
   try {
     std::string nm(name);
     std::string val(value);
-    auto sameName = gDefs.byName.find(nm);
-    const int32_t s = sameName == gDefs.byName.end() ? -1 : sameName->second;
-    auto users = gDefs.byValue.find(nm);
+    const int32_t s = gDefs.names.lookup(nm);
     const int32_t c =
-        users == gDefs.byValue.end() || users->second.empty() ? -1 : *users->second.begin();
+        gDefs.values.first(nm, [](int32_t d) -> const std::string& { return gDefs.defs[d].value; });
     // The first definition in list order that either has this name or has it
     // as its value decides.
     if (s >= 0 && (c < 0 || s <= c)) {
       QuotedWarning(nm, " re-defined.\n");
       Definition& d = gDefs.defs[s];
       if (d.value == val) return true;
-      auto old = gDefs.byValue.find(d.value);
-      if (old != gDefs.byValue.end()) {
-        old->second.erase(s);
-        if (old->second.empty()) gDefs.byValue.erase(old);
-      }
-      gDefs.byValue[val].insert(s);
+      gDefs.values.add(val, s);
       if (val.find('/') != std::string::npos) gDefs.slashValues = true;
       d.value = std::move(val);
       return true;
@@ -365,9 +436,8 @@ bool DefsDefine(const char* line) {
       return true;
     }
     const int32_t idx = static_cast<int32_t>(gDefs.defs.size());
-    gDefs.byName.emplace(nm, idx);
-    gDefs.byValue[val].insert(idx);
     gDefs.names.insert(nm, idx);
+    gDefs.values.add(val, idx);
     if (val.find('/') != std::string::npos) gDefs.slashValues = true;
     gDefs.defs.push_back(Definition{std::move(nm), std::move(val)});
   } catch (const std::bad_alloc&) {

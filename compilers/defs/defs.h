@@ -5,15 +5,14 @@
 // produces the output file's bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The line buffer: a line longer than this is read as several lines, and a
@@ -61,17 +60,23 @@ class NameIndex {
   // Earliest position >= from in line[0, n) where a name begins, the longest
   // one there: its definition index (or -1), position and length.
   int32_t find(const char* line, int n, int from, int* pos, int* len) const;
+  // The definition index of exactly this name, or -1.
+  int32_t lookup(std::string_view name) const;
 
  private:
+  // 16 bytes, so that the table of many definitions stays small enough to
+  // be found in the cache.
   struct Slot {
-    uint64_t hash = 0;
-    int32_t def = -1;  // -1: empty
-    int32_t len = 0;
-    char head[16] = {};  // the name's first bytes, so most compares stay in the slot
+    uint32_t tag = 0;    // low half of the name's hash
+    int32_t def = -1;    // -1: empty
+    uint16_t len = 0;
+    char head[6] = {};   // the name's first bytes, so most compares stay in the slot
   };
+  uint64_t hashOf(std::string_view name) const;
   static unsigned PairOf(uint8_t a, uint8_t b) { return ((a << 4) ^ b ^ (a >> 4 << 9)) & 4095; }
   int32_t probe(uint64_t hash, int len, const char* text) const;
   void grow();
+
   bool first_[256];      // some name starts with this byte
   int32_t single_[256];  // names of one character
   // By the first two bytes (folded): bit l set when a name of length l
@@ -84,6 +89,53 @@ class NameIndex {
   size_t used_ = 0;
 };
 
+// The definitions by value: the first in list order whose value is a given
+// text. A definition whose value changes is added again under the new one;
+// entries that no longer hold are dropped when a look-up meets them, so every
+// operation costs about the same however many definitions there are.
+//
+// Values are mostly numbers and look-ups are for names, so adding only notes
+// the definition and the value's first two bytes; the table is brought up to
+// date when a look-up's first two bytes are those of some value.
+class ValueIndex {
+ public:
+  ValueIndex() { clear(); }
+  void clear();
+  // Definition def now has value.
+  void add(std::string_view value, int32_t def) {
+    if (value.empty()) return;
+    const unsigned bit = FilterBit(value);
+    filter_[bit >> 6] |= 1ull << (bit & 63);
+    pending_.push_back(def);
+  }
+  // The smallest definition index whose value, as valueOf(index) tells it
+  // now, equals text; -1 when there is none.
+  template <typename ValueOf>
+  int32_t first(std::string_view text, ValueOf valueOf);
+
+ private:
+  struct Slot {
+    uint32_t tag = 0;  // low half of the value's hash
+    int32_t id = -1;   // index into users_, -1: empty
+  };
+  struct Users {
+    std::string value;
+    int32_t one = -1;            // a user kept outside the heap (most values have one)
+    std::vector<int32_t> heap;   // further users, smallest on top
+  };
+  static unsigned FilterBit(std::string_view text) {
+    return static_cast<uint8_t>(text[0]) << 8 | (text.size() > 1 ? static_cast<uint8_t>(text[1]) : 0);
+  }
+  static uint64_t HashOf(std::string_view text);
+  int32_t idOf(std::string_view text, uint64_t hash) const;
+  void insert(std::string_view value, int32_t def);
+  void grow();
+  uint64_t filter_[1024];         // one bit per pair of first bytes of a value added
+  std::vector<int32_t> pending_;  // added, not yet in the table (their values as they are now)
+  std::vector<Slot> table_;
+  std::vector<Users> users_;
+};
+
 struct Definition {
   std::string name;
   std::string value;
@@ -92,9 +144,8 @@ struct Definition {
 // Process-wide state of the front end; ResetDefs() gives a fresh run.
 struct DefsState {
   std::vector<Definition> defs;  // in list order; redefinition replaces in place
-  std::unordered_map<std::string, int32_t> byName;
-  std::unordered_map<std::string, std::set<int32_t>> byValue;  // value -> definitions
-  NameIndex names;
+  NameIndex names;               // also finds a definition by its name
+  ValueIndex values;
   int errors = 0;
   int warnings = 0;
   int includes = 0;          // include files read in this run
@@ -210,4 +261,26 @@ void DefsBraceRecordLine(char* text, ParseState& st, std::vector<Record>& record
       DefsPrint(incomplete);
     }
   }
+}
+
+// ---- inline ------------------------------------------------------------------
+
+template <typename ValueOf>
+int32_t ValueIndex::first(std::string_view text, ValueOf valueOf) {
+  if (text.empty()) return -1;
+  const unsigned bit = FilterBit(text);
+  if (!(filter_[bit >> 6] >> (bit & 63) & 1)) return -1;
+  for (int32_t d : pending_) insert(valueOf(d), d);
+  pending_.clear();
+  const int32_t id = idOf(text, HashOf(text));
+  if (id < 0) return -1;
+  Users& u = users_[id];
+  if (u.one >= 0 && valueOf(u.one) != text) u.one = -1;
+  auto later = [](int32_t a, int32_t b) { return a > b; };
+  while (!u.heap.empty() && valueOf(u.heap.front()) != text) {
+    std::pop_heap(u.heap.begin(), u.heap.end(), later);
+    u.heap.pop_back();
+  }
+  if (u.heap.empty()) return u.one;
+  return u.one >= 0 && u.one < u.heap.front() ? u.one : u.heap.front();
 }
