@@ -164,10 +164,29 @@ GS_ROW_CLONES void FillRow(uint16_t* p, int32_t n, uint16_t c) {
   for (; i < n; ++i) p[i] = c;
 }
 
+// Sixteen pixels from s over d where the source's flag is clear.
+inline void TransparentVector(const uint16_t* s, uint16_t* d, uint16_t flag) {
+  V16 sv, dv;
+  std::memcpy(&sv, s, sizeof sv);
+  std::memcpy(&dv, d, sizeof dv);
+  dv = (sv & flag) == 0 ? sv : dv;
+  std::memcpy(d, &dv, sizeof dv);
+}
+
 GS_ROW_CLONES void TransparentRow(const uint16_t* s, uint16_t* d, int32_t n, uint16_t flag) {
-  // Two vectors a step, both loaded before either is stored, and the choice
-  // made by one blend per vector: the row then runs at the speed of its loads.
-  int32_t i = 0;
+  if (n < 16) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint16_t keep = static_cast<uint16_t>(-static_cast<int>((s[i] & flag) == 0));
+      d[i] = static_cast<uint16_t>((s[i] & keep) | (d[i] & ~keep));
+    }
+    return;
+  }
+  // Copying a pixel twice gives what copying it once does, so the row starts
+  // and ends with one vector each wherever they fall, and the loop between
+  // them stores whole 32-byte blocks of the screen, two a step, each choice
+  // made by one blend.
+  TransparentVector(s, d, flag);
+  int32_t i = static_cast<int32_t>((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 2;
   for (; i + 32 <= n; i += 32) {
     V16 s0, s1, d0, d1;
     std::memcpy(&s0, s + i, sizeof s0);
@@ -179,17 +198,11 @@ GS_ROW_CLONES void TransparentRow(const uint16_t* s, uint16_t* d, int32_t n, uin
     std::memcpy(d + i, &d0, sizeof d0);
     std::memcpy(d + i + 16, &d1, sizeof d1);
   }
-  for (; i + 16 <= n; i += 16) {
-    V16 sv, dv;
-    std::memcpy(&sv, s + i, sizeof sv);
-    std::memcpy(&dv, d + i, sizeof dv);
-    dv = (sv & flag) == 0 ? sv : dv;
-    std::memcpy(d + i, &dv, sizeof dv);
+  if (i + 16 <= n) {
+    TransparentVector(s + i, d + i, flag);
+    i += 16;
   }
-  for (; i < n; ++i) {
-    uint16_t keep = static_cast<uint16_t>(-static_cast<int>((s[i] & flag) == 0));
-    d[i] = static_cast<uint16_t>((s[i] & keep) | (d[i] & ~keep));
-  }
+  if (i < n) TransparentVector(s + n - 16, d + n - 16, flag);
 }
 
 }  // namespace

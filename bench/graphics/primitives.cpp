@@ -2,12 +2,14 @@
 //
 // FillRect, CopyToTarget and CopyTransparent (in either pixel layout) of a
 // whole 640 x 480 target should cost at most 1.5 times the memcpy; the run
-// ends with the ratios measured (medians of seven repetitions).
+// ends with the ratios, each timed against the memcpy in alternation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,39 +93,54 @@ void Convert(benchmark::State& state) {
 }
 BENCHMARK(Convert)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's time per iteration for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The median of the repetitions: the machine may be busy with other work.
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-            r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+// Each primitive against the memcpy, timed in alternation: on a busy machine
+// a ratio of two medians taken minutes apart measures the load as much as
+// the code, a ratio of neighbouring runs does not.
+double PairedRatio(const std::function<void()>& op) {
+  Buffers& b = B();
+  auto time = [](const std::function<void()>& f) {
+    f();  // once untimed: what the other left in the cache is not counted
+    benchmark::ClobberMemory();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < 50; ++k) {
+      f();
+      benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  auto copy = [&] { std::memcpy(b.screen.data(), b.picture.data(), W * H * 2); };
+  std::vector<double> ratios;
+  for (int r = 0; r < 31; ++r) {
+    double m = time(copy);
+    ratios.push_back(time(op) / m);
   }
-  std::map<std::string, double> times;
-};
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder rec;
-  benchmark::RunSpecifiedBenchmarks(&rec);
-  auto it = rec.times.find("Memcpy");
-  if (it == rec.times.end() || it->second <= 0) return 0;
-  const double base = it->second;
+  benchmark::RunSpecifiedBenchmarks();
+  Buffers& b = B();
   struct Limit {
     const char* name;
     double limit;
-  } limits[] = {{"Fill", 1.5}, {"Copy", 1.5}, {"Transparent/0", 1.5}, {"Transparent/1", 1.5},
-                {"Convert", 0}};
-  std::printf("\nagainst memcpy of %d bytes:\n", W * H * 2);
+    std::function<void()> op;
+  } limits[] = {
+      {"Fill", 1.5, [] { FillRect(0, 0, W, H, 0x1234); }},
+      {"Copy", 1.5, [&] { CopyToTarget(b.picture.data(), 0, 0, W, H); }},
+      {"Transparent/0", 1.5, [&] { CopyTransparent(b.picture.data(), 0, 0, W, H); }},
+      {"Transparent/1", 1.5, [&] { CopyTransparent(b.picture.data(), 0, 0, W, H); }},
+      {"Convert", 0, [&] { ToDisplayImage(b.screen.data(), W, H); }},
+  };
+  std::printf("\nagainst memcpy of %d bytes (median ratio of 31 alternating runs):\n", W * H * 2);
   for (const Limit& l : limits) {
-    auto t = rec.times.find(l.name);
-    if (t == rec.times.end()) continue;
-    double ratio = t->second / base;
+    SetPixelLayout(std::strcmp(l.name, "Transparent/1") == 0 || std::strcmp(l.name, "Convert") == 0);
+    SetDrawTarget(b.screen.data(), W * 2, W, H);
+    const double ratio = PairedRatio(l.op);
+    SetPixelLayout(false);
     if (l.limit > 0)
       std::printf("  %-14s %.2fx  (at most %.1fx) %s\n", l.name, ratio, l.limit,
                   ratio <= l.limit ? "ok" : "TOO SLOW");

@@ -297,6 +297,30 @@ TEST_F(Gfx, BlocksMatchAPerPixelModel) {
   }
 }
 
+// The transparent copy works on whole vectors, the first and last of a row
+// wherever they fall: every width at every alignment of the screen row must
+// give what a pixel-by-pixel copy gives, in both layouts.
+TEST_F(Gfx, TransparentCopyOfEveryWidthAndAlignment) {
+  std::mt19937 rng(5);
+  for (bool wide : {false, true}) {
+    SetPixelLayout(wide);
+    const uint16_t flag = gPixelLayout.flagMask;
+    for (int w = 1; w <= 100; ++w)
+      for (int x = 0; x < 16; ++x) {
+        Canvas c(w + x, 1);
+        for (int i = 0; i < c.width; ++i) c.at(i, 0) = static_cast<uint16_t>(rng()) & ~flag;
+        Canvas model = c;
+        std::vector<uint16_t> src(static_cast<size_t>(w));
+        for (auto& p : src) p = static_cast<uint16_t>(rng()) | (rng() % 2 ? flag : 0);
+        SetDrawTarget(c.mem.data(), c.stride * 2, c.width, 1);
+        CopyTransparent(src.data(), x, 0, w, 1);
+        for (int i = 0; i < w; ++i)
+          if (!(src[static_cast<size_t>(i)] & flag)) model.at(x + i, 0) = src[static_cast<size_t>(i)];
+        ASSERT_EQ(c.mem, model.mem) << "width " << w << " at " << x << (wide ? " 565" : " 555");
+      }
+  }
+}
+
 TEST_F(Gfx, FillAndCopyEdgeCases) {
   Canvas c(30, 10);
   FillRect(2, 2, 0, 5, 9);
