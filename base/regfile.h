@@ -1,7 +1,7 @@
 // Files named on a command line, in a directory someone else may control:
-// opening regular files only, without blocking on a named pipe; reading a
-// whole file no further than the size it had when opened; and replacing a
-// file by writing a fresh one beside it and renaming it over the old one.
+// opening regular files only, without blocking on a named pipe; reading one
+// whole (through base/paths.h); and replacing a file by writing a fresh one
+// beside it and renaming it over the old one.
 //
 // Header-only on purpose: the console programs use it and link nothing of
 // the editor.
@@ -19,6 +19,8 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "base/paths.h"
 
 // Opens path with the given open(2) flags (and mode, when they create),
 // never blocking in the open: a named pipe without a writer, a terminal or a
@@ -77,48 +79,33 @@ inline FileId FileIdOf(const char* path) {
   return id;
 }
 
-// Reads an open regular file from where it stands, no further than the size
-// it has now: a file that another program keeps growing (or /dev/zero under
-// a regular-looking name) cannot make the read run on.
-template <typename Bytes>
-bool ReadOpenFile(int fd, Bytes* out, std::string* why) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    if (why) *why = std::strerror(errno);
-    return false;
-  }
-  const off_t at = std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0);
-  const uint64_t left = st.st_size > at ? static_cast<uint64_t>(st.st_size - at) : 0;
-  if (left > SIZE_MAX / 2) {
-    if (why) *why = "is too large";
-    return false;
-  }
-  out->clear();
-  out->resize(static_cast<size_t>(left));
-  size_t done = 0;
-  while (done < out->size()) {
-    ssize_t got = ::read(fd, out->data() + done, out->size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      if (why) *why = std::strerror(errno);
-      return false;
-    }
-    if (got == 0) break;  // cut short meanwhile: what is there
-    done += static_cast<size_t>(got);
-  }
-  out->resize(done);
-  return true;
-}
-
-// A whole regular file; false (with why) when it cannot be opened or read.
-template <typename Bytes>
-bool ReadRegularFile(const char* path, Bytes* out, std::string* why, FileId* id = nullptr) {
+// A whole regular file, read no further than the size it has when opened
+// (base/paths.h's ReadWholeStream): a file that another program keeps
+// growing cannot make the read run on. false (with why) when it cannot be
+// opened or read.
+inline bool ReadRegularFile(const char* path, std::vector<uint8_t>* out, std::string* why,
+                            FileId* id = nullptr) {
   int fd = OpenRegularForReading(path, why);
   if (fd < 0) return false;
   if (id) *id = FileIdOf(fd);
-  bool ok = ReadOpenFile(fd, out, why);
-  ::close(fd);
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    if (why) *why = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  bool ok = ReadWholeStream(f, out);
+  if (!ok && why) *why = std::ferror(f) ? std::strerror(errno) : "is too large";
+  std::fclose(f);
   return ok;
+}
+
+inline bool ReadRegularFile(const char* path, std::string* out, std::string* why,
+                            FileId* id = nullptr) {
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path, &bytes, why, id)) return false;
+  out->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // Writes a file that replaces target only when it is complete: the new file
