@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_command.h"
 #include "resfiles/mukformat.h"
 
 namespace {
@@ -39,42 +40,6 @@ std::vector<uint8_t> Fill(size_t n, uint32_t seed) {
     v[i] = static_cast<uint8_t>(x);
   }
   return v;
-}
-
-void RemoveTree(const std::string& p) {
-  ::nftw(
-      p.c_str(), [](const char* f, const struct stat*, int, struct FTW*) { return ::remove(f); },
-      64, FTW_DEPTH | FTW_PHYS);
-}
-
-// Runs argv in dir with standard output thrown away; seconds taken.
-double Timed(const std::string& dir, const std::vector<std::string>& args) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(121);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), WEXITSTATUS(st));
-    std::exit(1);
-  }
-  return s;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool WriteFile(const std::string& path, const void* p, size_t n) {
@@ -144,7 +109,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string tarFile = root + "/DATA.tar";
-  Timed(src, {"tar", "-cf", tarFile, "-T", listPath});
+  TimedCommand({"tar", "-cf", tarFile, "-T", listPath}, {src});
   RemoveTree(src);
 
   std::vector<double> spill, tar;
@@ -154,11 +119,11 @@ int main(int argc, char** argv) {
     ::mkdir(b.c_str(), 0777);
     // Alternate which goes first, so neither always meets a warmer cache.
     if (r % 2 == 0) {
-      spill.push_back(Timed(a, {SPILLPAK_EXE, archive, root + "/out-muk.lst"}));
-      tar.push_back(Timed(b, {"tar", "-xf", tarFile}));
+      spill.push_back(TimedCommand({SPILLPAK_EXE, archive, root + "/out-muk.lst"}, {a}));
+      tar.push_back(TimedCommand({"tar", "-xf", tarFile}, {b}));
     } else {
-      tar.push_back(Timed(b, {"tar", "-xf", tarFile}));
-      spill.push_back(Timed(a, {SPILLPAK_EXE, archive, root + "/out-muk.lst"}));
+      tar.push_back(TimedCommand({"tar", "-xf", tarFile}, {b}));
+      spill.push_back(TimedCommand({SPILLPAK_EXE, archive, root + "/out-muk.lst"}, {a}));
     }
     std::printf("run %d: spillpak %.3f s, tar -xf %.3f s\n", r + 1, spill.back(), tar.back());
     std::fflush(stdout);

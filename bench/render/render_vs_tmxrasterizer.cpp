@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_command.h"
 #include "map34/map34til.h"
 #include "map34/tilwrite.h"
 #include "platform/image_write.h"
@@ -32,43 +33,6 @@ namespace {
 constexpr int kColumns = 71, kRows = 78;  // the TMX map; ours is 71 x 70 with its 8 edge rows
 constexpr int kTiles = 48;                // full diamonds, tile numbers 15 .. 62
 constexpr int kFirstTile = 15;
-
-void RemoveTree(const std::string& p) {
-  ::nftw(
-      p.c_str(), [](const char* f, const struct stat*, int, struct FTW*) { return ::remove(f); },
-      64, FTW_DEPTH | FTW_PHYS);
-}
-
-// Runs args with standard output and error thrown away; seconds taken.
-double Timed(const std::vector<std::string>& args, bool offscreenQt = false) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (offscreenQt) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(121);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), WEXITSTATUS(st));
-    std::exit(1);
-  }
-  return s;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The stored-layout colour of tile t at (x, y) of its box: shaded diamonds
 // of a few hues, so that both programs have real pictures to compress.
@@ -192,12 +156,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> theirArgs = {"tmxrasterizer", root + "/bench.tmx",
                                         root + "/out/tiled.png"};
   // One warm-up each, so both start from a warm file cache.
-  Timed(oursArgs);
-  Timed(theirArgs, true);
+  TimedCommand(oursArgs, {"", true});
+  TimedCommand(theirArgs, {"", true, "QT_QPA_PLATFORM=offscreen"});
   std::vector<double> a, b;
   for (int i = 0; i < runs; ++i) {
-    a.push_back(Timed(oursArgs));
-    b.push_back(Timed(theirArgs, true));
+    a.push_back(TimedCommand(oursArgs, {"", true}));
+    b.push_back(TimedCommand(theirArgs, {"", true, "QT_QPA_PLATFORM=offscreen"}));
   }
   double ma = Median(a), mb = Median(b);
   std::printf("71 x 78 map, 64 x 32 tiles, to PNG (median of %d)\n", runs);
@@ -210,12 +174,12 @@ int main(int argc, char** argv) {
   if (demo.size() > 1) {
     std::vector<std::string> all = {ours, "-d", root + "/out"};
     all.insert(all.end(), demo.begin(), demo.end());
-    Timed(all);
+    TimedCommand(all, {"", true});
     std::vector<double> one, each;
     for (int i = 0; i < runs; ++i) {
-      one.push_back(Timed(all));
+      one.push_back(TimedCommand(all, {"", true}));
       double sum = 0;
-      for (const std::string& m : demo) sum += Timed({ours, "-d", root + "/out", m});
+      for (const std::string& m : demo) sum += TimedCommand({ours, "-d", root + "/out", m}, {"", true});
       each.push_back(sum);
     }
     double m1 = Median(one), m2 = Median(each);

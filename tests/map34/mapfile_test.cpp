@@ -189,25 +189,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 // The placed buildings, newest first.
-std::vector<BuildingValues> Buildings() {
-  std::vector<BuildingValues> out;
-  for (Building* b = FirstBuilding(); b; b = b->next) {
-    BuildingValues v;
-    v.name = b->picture ? b->picture->name : "";
-    v.mapX = b->mapX;
-    v.mapY = b->mapY;
-    v.destroyActionSet = b->destroyActionSet;
-    v.destroyAction = b->destroyAction;
-    v.cellClass = b->cellClass;
-    v.destroyedClass = b->destroyedClass;
-    v.destroyable = b->destroyable;
-    v.flags = b->flags;
-    v.extra = b->extra;
-    v.savedDestroyable = b->savedDestroyable;
-    out.push_back(v);
-  }
-  return out;
-}
+std::vector<BuildingValues> Buildings() { return CaptureBuildings(); }
 
 // ---- fixture -------------------------------------------------------------------
 
