@@ -178,6 +178,7 @@ struct BlitPlan {
   bool mirror = false;       // code bit 8
   int zoom = 8;
   int32_t top = 0;           // target row of the first row
+  int32_t topInBox = 0;      // the same from the box's top
   int32_t destRows = 0;
   WindowRect clip;
 };
@@ -194,9 +195,20 @@ bool PlanBlit(const TileBlit& b, BlitPlan* plan) {
   plan->flipRows = diamond && (code & 0x80);
   plan->mirror = diamond && (code & 0x100);
   plan->zoom = b.zoom;
-  plan->top = b.y + ScaleUp(plan->rows->firstY, b.zoom);
+  plan->topInBox = ScaleUp(plan->rows->firstY, b.zoom);
+  plan->top = b.y + plan->topInBox;
   plan->destRows = ScaleUp(plan->rows->count, b.zoom);
   return true;
+}
+
+// The shape row that target row k (from the plan's top) shows: the one under
+// that row's own full-size position in the box. Counting from the shape's
+// first row instead would read a row too high wherever the first row lies
+// between two target rows, and a slope's edge, drawn a row narrower, would
+// leave holes beside its neighbour. At or past the shape's row count the
+// target row shows nothing.
+inline int SourceRow(const BlitPlan& p, int32_t k) {
+  return FloorDiv((p.topInBox + k) * 8, p.zoom) - p.rows->firstY;
 }
 
 // Source row r as drawn on one target row: where it starts, how wide it is,
@@ -272,7 +284,7 @@ void BlitRows(const BlitPlan& p, const TileBlit& b, Op op) {
   int32_t k1 = std::min<int32_t>(p.destRows, p.clip.y + p.clip.height - p.top);
   const int32_t clipL = p.clip.x, clipR = p.clip.x + p.clip.width;
   for (int32_t k = k0; k < k1; ++k) {
-    const int r = unit ? k : (k * 8) / zoom;
+    const int r = unit ? k : SourceRow(p, k);
     if (r >= p.rows->count) break;
     const RowPlan row = PlanRow(p, b, r);
     int32_t ja = std::max<int32_t>(0, clipL - row.x);
@@ -326,7 +338,8 @@ void DrawTileReference(const TileBlit& b) {
   if (!PlanBlit(b, &p)) return;
   const WindowRect& c = p.clip;
   for (int32_t k = 0; k < p.destRows; ++k) {
-    const int r = (k * 8) / p.zoom;
+    const int r = SourceRow(p, k);
+    if (r >= p.rows->count) break;
     const RowPlan row = PlanRow(p, b, r);
     const int32_t y = p.top + k;
     for (int32_t j = 0; j < row.width; ++j) {

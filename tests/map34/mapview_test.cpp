@@ -151,11 +151,16 @@ TEST_F(ViewTest, DiamondRowsFlipsGridAndLight) {
 }
 
 TEST_F(ViewTest, ZoomScalesTheDiamond) {
+  // Each target row shows the tile row under its own full-size position:
+  // below full size the first row (box y 1) falls between two target rows,
+  // so the top one shows a later row, and the widest row, under box y 16,
+  // is always among those shown.
   struct Case {
     int zoom;
     WindowRect box;  // drawn pixels for the box at (0, 0)
-  } cases[] = {{4, {15, 1, 30, 16}}, {8, {0, 1, 64, 31}}, {16, {0, 2, 128, 62}},
-               {2, {8, 1, 15, 8}}, {32, {0, 4, 256, 124}}};
+    int topRow;      // the tile row the top target row shows
+  } cases[] = {{4, {0, 1, 32, 15}, 1},  {8, {0, 1, 64, 31}, 0}, {16, {0, 2, 128, 62}, 0},
+               {2, {0, 1, 16, 7}, 3},   {1, {0, 1, 8, 3}, 7},   {32, {0, 4, 256, 124}, 0}};
   for (const Case& c : cases) {
     Clear();
     TileBlit b;
@@ -166,25 +171,24 @@ TEST_F(ViewTest, ZoomScalesTheDiamond) {
     b.gridFlags = 0;
     DrawTile(b);
     WindowRect d = Drawn();
-    // Below full size every second (fourth) row shows: the widest shown
-    // row is the one beside the middle, and the staggered neighbours fill
-    // the pixels beside it.
+    EXPECT_EQ(d.x, c.box.x) << c.zoom;
     EXPECT_EQ(d.width, c.box.width) << c.zoom;
     EXPECT_EQ(d.height, c.box.height) << c.zoom;
     EXPECT_EQ(d.y, c.box.y) << c.zoom;
-    // The top row starts at the scaled x 30, rounded up.
+    // The top row starts at its tile row's scaled x, rounded up.
     int top = d.y;
     int first = 0;
     while (At(first, top) == kSentinel) ++first;
-    EXPECT_EQ(first, (30 * c.zoom + 7) / 8) << c.zoom;
+    EXPECT_EQ(first, ((30 - 2 * c.topRow) * c.zoom + 7) / 8) << c.zoom;
     // Below full size every (8 / zoom)-th pixel shows, above it each repeats.
-    EXPECT_EQ(At(first, top), TileRow(15, 0)[0]) << c.zoom;
+    EXPECT_EQ(At(first, top), TileRow(15, c.topRow)[0]) << c.zoom;
     if (c.zoom == 16) {
       EXPECT_EQ(At(first + 1, top + 1), TileRow(15, 0)[0]);
     }
     if (c.zoom == 4) {
-      EXPECT_EQ(At(first + 1, top), TileRow(15, 0)[2]);
-      EXPECT_EQ(At(first - 2, top + 1), TileRow(15, 2)[0]);
+      EXPECT_EQ(At(first + 1, top), TileRow(15, 1)[2]);
+      EXPECT_EQ(At(first - 2, top + 1), TileRow(15, 3)[0]);
+      EXPECT_EQ(At(0, 8), TileRow(15, 15)[0]);
     }
   }
 }
@@ -325,6 +329,39 @@ TEST_F(ViewTest, GridToggleAndPartialRedrawsGiveTheFullPicture) {
   DrawMapView(v, 1, nullptr);
   EXPECT_EQ(now, screen);
   delete v;
+}
+
+TEST_F(ViewTest, ReducedZoomsLeaveNoHolesAroundAHill) {
+  // Tile pixels stay below 0x4000 and halving keeps them there: the marker
+  // can only remain where no tile drew.
+  constexpr uint16_t kMarker = 0x7FFF;
+  InstallPainted(0, TILESET_HEIGHT, 45, [](int t, int x, int y) {
+    return static_cast<uint16_t>((t * 977 + x * 7 + (y + 16) * 331) & 0x3FFF);
+  });
+  ASSERT_GT(CreateMapGrid(16, 14), 0u);
+  Fill(MakeTerrain(0, 0, 0));
+  // Two levels up: the ring around it takes level 1 and both rings their slopes.
+  SetCell(8, 7, MakeTerrain(0, 2, 0), 1, 0);
+  ASSERT_EQ(CellHeightLevel(GetCell(8, 7)), 2);
+  ASSERT_NE(CellTileCode(GetCell(8, 6)), 0);
+  for (int zoom : {1, 2, 4, 8, 16}) {
+    int32_t w = 0, h = 0;
+    MapImageSize(zoom, &w, &h);
+    std::vector<uint16_t> image(static_cast<size_t>(w) * h, kMarker);
+    ASSERT_TRUE(RenderMapImage(image.data(), w, h, zoom, 0, 0, MV_GRID_ON, true));
+    // Cells 3 .. 13 across and rows 3 .. 10 in full-size pixels, scaled: the
+    // hill and flat ground all round it, away from the map's edges.
+    const int32_t left = 2 * 32 * zoom / 8, right = 12 * 32 * zoom / 8;
+    const int32_t top = 3 * 32 * zoom / 8, bottom = 10 * 32 * zoom / 8;
+    int holes = 0, firstX = -1, firstY = -1;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x)
+        if (image[static_cast<size_t>(y) * w + x] == kMarker && holes++ == 0) {
+          firstX = x;
+          firstY = y;
+        }
+    EXPECT_EQ(holes, 0) << "zoom " << zoom << ", first at " << firstX << "," << firstY;
+  }
 }
 
 TEST_F(ViewTest, ScrollZoomAndCentreStayOnTheMap) {
