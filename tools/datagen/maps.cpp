@@ -65,6 +65,22 @@ void RaiseTerrain(const std::function<float(int, int)>& height) {
         if (static_cast<int>(std::lround(height(x, y))) < level) continue;
         SetCell(x, y, MakeTerrain(0, level, 0), 1, 0);
       }
+  // Only the height set has slopes: a cell of another set that was lifted
+  // by the spreading, or that lies below a raised neighbour, would leave a
+  // cliff open. Such a cell becomes ground of the height set, which slopes.
+  for (int x = 1; x < MapColumns() - 1; ++x)
+    for (int y = 0; y < MapRows(); ++y) {
+      uint32_t t = GetCell(x, y);
+      if (CellSlot(t) == 0) continue;
+      bool below = CellHeightLevel(t) > 0;
+      for (int d = 0; d < 8 && !below; ++d) {
+        int nx, ny;
+        NeighbourOf(x, y, d, &nx, &ny);
+        uint32_t n = GetCell(nx, ny);
+        below = CellSlot(n) != MAP34_BORDER_SLOT && CellHeightLevel(n) > CellHeightLevel(t);
+      }
+      if (below) SetCell(x, y, MakeTerrain(0, CellHeightLevel(t), 0), 1, 0);
+    }
 }
 
 // A cell's position in ground units, for shapes that look round on screen.
