@@ -153,7 +153,6 @@ std::string Menu(char title, char item) {
 
 int Slot(int w) { return w & 15; }
 int Height(int w) { return (w >> 4) & 7; }
-int Tile(int w) { return (w >> 7) & 0x1FF; }
 
 // The kind of a tileset file in the tree.
 int TilesetKind(const EditorTree& tree, const std::string& name) {
