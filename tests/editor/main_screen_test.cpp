@@ -15,19 +15,7 @@
 
 namespace {
 
-// Opens the File menu and chooses the item with that letter. The pointer
-// goes out of the way first: a dialog gives the focus to the control under
-// it, and what is typed next belongs in the dialog's name field.
-std::string FileMenu(char item) {
-  return std::string(
-             "after 50 move 630 470\n"
-             "after 100 syskey down lalt\n"
-             "after 20 syskey down f\n"
-             "after 20 syskey up f\n"
-             "after 20 syskey up lalt\n"
-             "after 200 press ") +
-         item + "\n";
-}
+std::string FileMenu(char item) { return Menu('f', item); }
 
 std::string Comment(const std::vector<uint8_t>& file) {
   if (file.size() < MAP_COMMENT_BYTES) return "";
@@ -105,6 +93,14 @@ int ChooserRow(const EditorTree& tree, const std::string& comment) {
   return -1;
 }
 
+// Loads the map with that comment through File, Load map: the first row is
+// clicked, Down moves to the map's row, OK loads it.
+std::string LoadByComment(const EditorTree& tree, const std::string& comment) {
+  std::string choose = FileMenu('l') + "after 400 click 200 76\n";
+  for (int i = ChooserRow(tree, comment); i > 0; --i) choose += "after 30 press down\n";
+  return choose + "after 100 click 360 372\n";
+}
+
 TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
   EditorTree tree;
   EditorRun first = RunEditor(tree, StartScript() + FileMenu('a') +
@@ -118,10 +114,7 @@ TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
   ASSERT_GT(mine.size(), MAP_HEADER_SIZE);
   // Load it (the chooser lists the maps by comment: the first row is
   // clicked, then Down moves to "my map"), then save it under a new name.
-  std::string choose;
-  for (int i = ChooserRow(tree, "my map"); i > 0; --i) choose += "after 30 press down\n";
-  EditorRun second = RunEditor(tree, StartScript() + FileMenu('l') + "after 400 click 200 76\n" +
-                                         choose + "after 100 click 360 372\n" +
+  EditorRun second = RunEditor(tree, StartScript() + LoadByComment(tree, "my map") +
                                          "after 800 screenshot loaded.tga\n" + FileMenu('a') +
                                          "after 300 type copy\n"
                                          "after 50 press enter\n"
@@ -137,19 +130,6 @@ TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
 
 namespace {
 
-// The screen point at the middle of flat cell (X, Y) of the main view at
-// full size, scrolled to the top-left (the view is at (2, 22), columns 32
-// pixels apart, odd columns half a row higher).
-std::string At(int x, int y) {
-  return std::to_string(2 + 32 * x) + " " + std::to_string(38 + 32 * y - 16 * (x & 1));
-}
-
-std::string Menu(char title, char item) {
-  std::string t(1, title);
-  return "after 50 move 630 470\nafter 100 syskey down lalt\nafter 20 syskey down " + t +
-         "\nafter 20 syskey up " + t + "\nafter 20 syskey up lalt\nafter 200 press " +
-         std::string(1, item) + "\n";
-}
 
 int Slot(int w) { return w & 15; }
 int Height(int w) { return (w >> 4) & 7; }
@@ -362,12 +342,8 @@ TEST(MainScreenTest, MapSpritesAnimateTriggerAndRestart) {
   if (!tree.demo()) GTEST_SKIP() << "the demo maps are not built";
   // "Green valley and river" (first by comment) has windmills, a flag and a
   // fire around (42, 33): a click on the overview brings them into view.
-  const int row = ChooserRow(tree, "Green valley and river");
-  ASSERT_GE(row, 0);
-  std::string choose;
-  for (int i = row; i > 0; --i) choose += "after 30 press down\n";
-  std::string script = StartScript() + FileMenu('l') + "after 400 click 200 76\n" + choose +
-                       "after 100 click 360 372\n"
+  ASSERT_GE(ChooserRow(tree, "Green valley and river"), 0);
+  std::string script = StartScript() + LoadByComment(tree, "Green valley and river") +
                        "after 800 click 492 89\n"
                        "after 50 move 630 470\n"
                        "after 500 screenshot a0.tga\n"
@@ -476,12 +452,8 @@ TEST(MainScreenTest, PlusKeyRepeatsTheLastPaintOnTheRowAbove) {
 TEST(MainScreenTest, BuildingsHideAndShowAndTheWholeMapOpensAndCloses) {
   EditorTree tree;
   if (!tree.demo()) GTEST_SKIP() << "the demo maps are not built";
-  const int row = ChooserRow(tree, "Green valley and river");
-  ASSERT_GE(row, 0);
-  std::string choose;
-  for (int i = row; i > 0; --i) choose += "after 30 press down\n";
-  std::string script = StartScript() + FileMenu('l') + "after 400 click 200 76\n" + choose +
-                       "after 100 click 360 372\n"
+  ASSERT_GE(ChooserRow(tree, "Green valley and river"), 0);
+  std::string script = StartScript() + LoadByComment(tree, "Green valley and river") +
                        "after 800 click 492 89\n"  // houses and windmills in view
                        "after 50 click 580 111\n"  // sprites held still, triggered
                        "after 50 move 630 470\n"

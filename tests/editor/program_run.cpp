@@ -126,6 +126,17 @@ std::string StartScript() {
   return "at 300 press enter\n";
 }
 
+std::string At(int x, int y) {
+  return std::to_string(2 + 32 * x) + " " + std::to_string(38 + 32 * y - 16 * (x & 1));
+}
+
+std::string Menu(char title, char item) {
+  std::string t(1, title);
+  return "after 50 move 630 470\nafter 100 syskey down lalt\nafter 20 syskey down " + t +
+         "\nafter 20 syskey up " + t + "\nafter 20 syskey up lalt\nafter 200 press " +
+         std::string(1, item) + "\n";
+}
+
 int SavedTerrain(const std::vector<uint8_t>& file, int x, int y) {
   MapFileHeader h;
   if (!ParseMapHeader(file.data(), file.size(), &h)) return -1;

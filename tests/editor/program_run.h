@@ -57,6 +57,17 @@ uint32_t ShotColour(uint16_t stored, bool wideGreen = true);
 // The script lines that dismiss the start-up notice, at the start.
 std::string StartScript();
 
+// The screen point at the middle of flat cell (X, Y) of the main view at
+// full size, scrolled to the top-left (the view is at (2, 22), columns 32
+// pixels apart, odd columns half a row higher), as "x y".
+std::string At(int x, int y);
+
+// Opens the menu of that title letter with Alt and chooses the item with
+// that letter. The pointer goes out of the way first: a dialog gives the
+// focus to the control under it, and what is typed next belongs in the
+// dialog's name field.
+std::string Menu(char title, char item);
+
 // A map file's terrain as saved: the low 16 bits of cell (X, Y)'s terrain
 // word (Y from -4), or -1 when the file does not hold it.
 int SavedTerrain(const std::vector<uint8_t>& file, int x, int y);

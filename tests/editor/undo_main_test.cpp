@@ -10,11 +10,6 @@
 
 namespace {
 
-// The middle of flat cell (X, Y) of the main view at full size, scrolled to
-// the top-left.
-std::string At(int x, int y) {
-  return std::to_string(2 + 32 * x) + " " + std::to_string(38 + 32 * y - 16 * (x & 1));
-}
 
 std::string Ctrl(const char* key, bool shift = false) {
   std::string s = "after 50 key down lctrl\n";
@@ -29,12 +24,6 @@ std::string Snap(const char* name) {
   return std::string("after 50 move 630 470\nafter 300 screenshot ") + name + "\n";
 }
 
-std::string Menu(char title, char item) {
-  std::string t(1, title);
-  return "after 50 move 630 470\nafter 100 syskey down lalt\nafter 20 syskey down " + t +
-         "\nafter 20 syskey up " + t + "\nafter 20 syskey up lalt\nafter 200 press " +
-         std::string(1, item) + "\n";
-}
 
 std::string SaveAs(const char* name) {
   return Menu('f', 'a') + "after 300 type " + name +
