@@ -19,14 +19,15 @@ int AddExitHandler(ExitHandler handler);
 [[noreturn]] void AssertFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Every assertion of the editor goes through this, naming its module.
-#define GS_ASSERT(expr, module)                                                              \
-  ((expr) ? (void)0                                                                          \
+#define GS_ASSERT(expr, module)                                                                \
+  ((expr) ? (void)0                                                                            \
           : AssertFailed("Assert failure from expression %s in %s on line %d.", #expr, module, \
                          __LINE__))
 // The same with a line number fixed by the message the user sees.
-#define GS_ASSERT_AT(expr, text, module, line)                                                  \
-  ((expr) ? (void)0                                                                             \
-          : AssertFailed("Assert failure from expression %s in %s on line %d.", text, module, line))
+#define GS_ASSERT_AT(expr, text, module, line) \
+  ((expr)                                      \
+       ? (void)0                               \
+       : AssertFailed("Assert failure from expression %s in %s on line %d.", text, module, line))
 
 // ---- hooks -------------------------------------------------------------
 

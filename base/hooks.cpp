@@ -15,8 +15,8 @@ void NoExclusion(int32_t, int32_t, int32_t, int32_t) {}
 
 // Constant: the record is filled before any constructor of another file runs.
 constexpr Hooks kDefaults = {
-    PlatformBox, PlatformNotice, NoText, NoOutOfMemoryText, Nothing, Nothing, Nothing,
-    AnyTarget,   Nothing,        NoExclusion, Nothing,
+    PlatformBox, PlatformNotice, NoText,  NoOutOfMemoryText, Nothing, Nothing,
+    Nothing,     AnyTarget,      Nothing, NoExclusion,       Nothing,
 };
 
 }  // namespace

@@ -25,8 +25,7 @@
 // the current directory). When the whole name exists under no spelling, the
 // longest existing prefix is resolved and the rest kept as given, ready for
 // creating a file; found (when given) tells which of the two it was.
-std::string ResolvePathCase(const std::string& base, const std::string& rel,
-                            bool* found = nullptr);
+std::string ResolvePathCase(const std::string& base, const std::string& rel, bool* found = nullptr);
 
 // The same for a whole name, absolute ("/" or "\" first) or relative to the
 // current directory: true with the path of an existing file in out.
@@ -92,7 +91,7 @@ inline std::string Join(const std::string& base, const std::string& comp) {
 
 // Depth first over every spelling that exists, the exact one first.
 inline bool ResolveAll(const std::string& base, const std::vector<std::string>& comps, size_t i,
-                std::string* out) {
+                       std::string* out) {
   if (i == comps.size()) {
     *out = base;
     return true;

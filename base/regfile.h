@@ -62,7 +62,9 @@ struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
   bool valid = false;
-  bool operator==(const FileId& o) const { return valid && o.valid && dev == o.dev && ino == o.ino; }
+  bool operator==(const FileId& o) const {
+    return valid && o.valid && dev == o.dev && ino == o.ino;
+  }
 };
 
 inline FileId FileIdOf(int fd) {

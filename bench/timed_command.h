@@ -16,9 +16,9 @@
 #include <vector>
 
 struct TimedOptions {
-  std::string dir;             // working directory, "" for this one
-  bool quietErrors = false;    // throw standard error away too
-  const char* env = nullptr;   // "NAME=value" set for the program
+  std::string dir;            // working directory, "" for this one
+  bool quietErrors = false;   // throw standard error away too
+  const char* env = nullptr;  // "NAME=value" set for the program
 };
 
 // Runs args with standard output thrown away; seconds taken. A program that

@@ -41,7 +41,7 @@ size_t BuildingBytes(const std::vector<BuildingValues>& list) {
 }
 
 struct UndoState {
-  std::deque<Step> undo;  // oldest first
+  std::deque<Step> undo;   // oldest first
   std::vector<Step> redo;  // the step to redo next is last
   size_t bytes = 0;
   size_t budget = UNDO_DEFAULT_BUDGET;
@@ -107,7 +107,8 @@ void Apply(const Step& s, bool toBefore) {
   for (size_t i = 0; i < s.cellIndex.size(); ++i) {
     if (s.cellIndex[i] >= gMap.blockCells) continue;
     MapCell& c = gMap.block[s.cellIndex[i]];
-    c = MapCell{(cells[i].terrain & ~MAP34_MARK_MASK) | (c.terrain & MAP34_MARK_MASK), cells[i].attrib};
+    c = MapCell{(cells[i].terrain & ~MAP34_MARK_MASK) | (c.terrain & MAP34_MARK_MASK),
+                cells[i].attrib};
   }
   if (s.names) {
     const NamesAndComment& n = toBefore ? s.names->first : s.names->second;

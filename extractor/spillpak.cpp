@@ -47,8 +47,8 @@ std::string ListBesideArchive(const std::string& archive) {
   size_t base = archive.rfind('/');
   base = base == std::string::npos ? 0 : base + 1;
   size_t dot = archive.rfind('.');
-  std::string list = dot != std::string::npos && dot > base ? archive.substr(0, dot) + ".LST"
-                                                            : archive + ".LST";
+  std::string list =
+      dot != std::string::npos && dot > base ? archive.substr(0, dot) + ".LST" : archive + ".LST";
   if (list == archive) list += ".LST";
   return list;
 }

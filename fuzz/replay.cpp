@@ -2,11 +2,11 @@
 // once made it fail and every file named on the command line, plus every
 // prefix of each seed and kept input (truncation is the commonest damage a
 // data file suffers).
-#include "fuzz/fuzz.h"
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include "fuzz/fuzz.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> inputs;

@@ -1,9 +1,9 @@
 // Writes a fuzz target's seeds and kept failing inputs into the directory
 // named on the command line.
-#include "fuzz/fuzz.h"
-
 #include <cstdio>
 #include <fstream>
+
+#include "fuzz/fuzz.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

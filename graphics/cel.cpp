@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/paths.h"
 #include "base/fatal.h"
 #include "base/hooks.h"
+#include "base/paths.h"
 #include "graphics/gfx.h"
 #include "graphics/sprite.h"
 #include "resfiles/mukformat.h"
@@ -93,9 +93,7 @@ bool ReadPageFile(int page, std::vector<uint8_t>* bytes) {
 
 }  // namespace
 
-void CelMessage(const char* text) {
-  gHooks.notice(text);
-}
+void CelMessage(const char* text) { gHooks.notice(text); }
 
 bool CelSignatureMatches(const uint8_t* data, size_t size) {
   if (size < CEL_SIGNATURE_SIZE) return false;

@@ -107,8 +107,8 @@ int ParseCelPage(int page, const uint8_t* data, size_t size);
 // ---- state ---------------------------------------------------------------
 
 struct CelState {
-  Cel* first = nullptr;       // the cache: first level, ascending pages
-  uint32_t fileOpens = 0;     // page files opened (tests watch the disk through this)
+  Cel* first = nullptr;    // the cache: first level, ascending pages
+  uint32_t fileOpens = 0;  // page files opened (tests watch the disk through this)
   uint32_t cachedCels = 0;
 };
 extern CelState gCel;

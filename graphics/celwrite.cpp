@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "graphics/cel.h"
 #include "base/bytes.h"
+#include "graphics/cel.h"
 
 CelDesc CelFromPicture(const uint16_t* pixels, int width, int height, int originX, int originY,
                        int baseRow, uint16_t hole) {

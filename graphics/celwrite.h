@@ -10,8 +10,8 @@
 #include "graphics/sprite.h"
 
 struct CelRunDesc {
-  int16_t x = 0;    // relative to the reference point
-  int16_t row = 0;  // relative to the reference point
+  int16_t x = 0;                 // relative to the reference point
+  int16_t row = 0;               // relative to the reference point
   std::vector<uint16_t> pixels;  // stored layout; flagged pixels tint in sprites
 };
 

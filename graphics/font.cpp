@@ -135,7 +135,8 @@ int DrawGlyph(int character, int x, int y, uint16_t colour, const Font* font, in
   const int colFrom = static_cast<int>(std::max<int64_t>({0, clipLeft, gGfx.drawLeft - gx}));
   int colTo = static_cast<int>(std::min<int64_t>({width, clipRight, gGfx.drawRight - gx}));
   const int rowFrom = static_cast<int>(std::max<int64_t>({above, clipTop, gGfx.drawTop - gy}));
-  const int rowTo = static_cast<int>(std::min<int64_t>({lastRow, clipBottom, gGfx.drawBottom - gy}));
+  const int rowTo =
+      static_cast<int>(std::min<int64_t>({lastRow, clipBottom, gGfx.drawBottom - gy}));
   if (colFrom >= colTo || rowFrom >= rowTo) return advance;
 
   const uint8_t* bits = g + 2;
@@ -177,8 +178,8 @@ void TextShades(uint16_t colour, uint16_t* threeQuarters, uint16_t* half) {
   *threeQuarters = static_cast<uint16_t>((h + hh) | (colour & flag));
 }
 
-void DrawText(int x, int y, const char* text, int length, int colour, int background,
-              int highlight, const Font* font, int flags) {
+void DrawText(int x, int y, const char* text, int length, int colour, int background, int highlight,
+              const Font* font, int flags) {
   if (!gGfx.pixels || !text || !font) return;
   x = ConvertX(x);
   y = ConvertY(y);
@@ -242,11 +243,14 @@ void DrawText(int x, int y, const char* text, int length, int colour, int backgr
       adv = CharAdvance(*p, font);  // right of or below the clip: not drawn
     } else {
       const int skipL = static_cast<int>(std::max<int64_t>(0, clip.x - gx));
-      const int limR = static_cast<int>(std::clamp<int64_t>(clip.x + int64_t{clip.width} - gx, -1, 1 << 20));
+      const int limR =
+          static_cast<int>(std::clamp<int64_t>(clip.x + int64_t{clip.width} - gx, -1, 1 << 20));
       const int skipT = static_cast<int>(std::max<int64_t>(0, clip.y - gy));
-      const int limB = static_cast<int>(std::clamp<int64_t>(clip.y + int64_t{clip.height} - gy, -1, 1 << 20));
-      adv = highlighted ? DrawGlyph(*p, x, y, hot, font, skipL, limR, skipT, limB, hot1, hot2)
-                        : DrawGlyph(*p, x, y, normal, font, skipL, limR, skipT, limB, normal1, normal2);
+      const int limB =
+          static_cast<int>(std::clamp<int64_t>(clip.y + int64_t{clip.height} - gy, -1, 1 << 20));
+      adv = highlighted
+                ? DrawGlyph(*p, x, y, hot, font, skipL, limR, skipT, limB, hot1, hot2)
+                : DrawGlyph(*p, x, y, normal, font, skipL, limR, skipT, limB, normal1, normal2);
     }
     x += adv;
     ++p;

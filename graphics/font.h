@@ -73,8 +73,8 @@ enum : int {
 // Colours are stored-layout values; background and highlight -1 mean none
 // (highlight -1 draws highlighted characters in the text colour). An x (y)
 // above 5000 is x - 10000 in a 320 x 200 layout, doubled on a larger target.
-void DrawText(int x, int y, const char* text, int length, int colour, int background,
-              int highlight, const Font* font, int flags);
+void DrawText(int x, int y, const char* text, int length, int colour, int background, int highlight,
+              const Font* font, int flags);
 void DrawSystemText(int x, int y, const char* text, int length, int colour, int background,
                     int highlight);
 

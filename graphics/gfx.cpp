@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/gfx_io.h"
 #include "base/bytes.h"
+#include "graphics/gfx_io.h"
 
 PixelLayout gPixelLayout;
 GfxState gGfx;
@@ -122,8 +122,7 @@ inline uint16_t* PixelAt(int32_t x, int32_t y) {
 
 // Cuts a block to the drawable rectangle. cutCols and cutRows say how far
 // the block's first visible pixel lies from its top-left corner.
-bool ClipBlock(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& cutCols,
-               int32_t& cutRows) {
+bool ClipBlock(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& cutCols, int32_t& cutRows) {
   cutCols = cutRows = 0;
   if (!gGfx.pixels || w <= 0 || h <= 0) return false;
   const int64_t L = gGfx.drawLeft, T = gGfx.drawTop, R = gGfx.drawRight, B = gGfx.drawBottom;
@@ -155,7 +154,6 @@ bool ClipBlock(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& cutCols,
 
 // Sixteen pixels at a time: one AVX2 register, or two SSE2 ones.
 using V16 = uint16_t __attribute__((vector_size(32)));
-
 
 GS_ROW_CLONES void FillRow(uint16_t* p, int32_t n, uint16_t c) {
   const V16 v = c - V16{};
@@ -469,8 +467,7 @@ void CopyFromTarget(int32_t x, int32_t y, uint16_t* pixels, int32_t width, int32
   }
 }
 
-void CopyTransparent(const uint16_t* pixels, int32_t x, int32_t y, int32_t width,
-                     int32_t height) {
+void CopyTransparent(const uint16_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!pixels) return;
   const int32_t stride = width;
   int32_t cc, cr;

@@ -111,8 +111,7 @@ void SetSceneOrigin(int32_t x, int32_t y) {
 }
 
 void ClearSceneDepth() {
-  if (gScene.depth)
-    std::memset(gScene.depth, 0, static_cast<size_t>(gScene.width) * gScene.height);
+  if (gScene.depth) std::memset(gScene.depth, 0, static_cast<size_t>(gScene.width) * gScene.height);
 }
 
 // ---- cels into the buffer --------------------------------------------------
@@ -201,8 +200,8 @@ void DrawSpanToBuffer(const DepthTarget& t, const uint16_t* px, int32_t count, b
 
 }  // namespace
 
-void DrawCelToDepthTarget(const DepthTarget& t, const Cel* cel, int32_t x, int32_t y,
-                          int32_t depth, int32_t facing, uint32_t mode) {
+void DrawCelToDepthTarget(const DepthTarget& t, const Cel* cel, int32_t x, int32_t y, int32_t depth,
+                          int32_t facing, uint32_t mode) {
   if (!cel || !t.colour || !t.depth || t.eighths < 1 || t.eighths > 64) return;
   DepthTarget c = t;
   c.clipLeft = std::max(c.clipLeft, 0);
@@ -252,8 +251,8 @@ void DrawCelToDepthTarget(const DepthTarget& t, const Cel* cel, int32_t x, int32
     d /= 2;
     if (d < 0) d = 0;
     for (int k = 0; k < repeat; ++k)
-      DrawSpanToBuffer(c, r.pixels, count, mirrored, srcStart, sx, srow + k, slen, d, slope,
-                       every, dither);
+      DrawSpanToBuffer(c, r.pixels, count, mirrored, srcStart, sx, srow + k, slen, d, slope, every,
+                       dither);
   }
 }
 
@@ -460,7 +459,7 @@ void ComposeDirtyInRect(int32_t x, int32_t y, int32_t width, int32_t height) {
         continue;
       }
       ComposeRow(std::max(d->start, xs), std::min(d->end, xe), r);
-      bool keepLeft = d->start < xs, keepRight = d->end > xe;
+      bool keepLeft = d->start<xs, keepRight = d->end> xe;
       if (keepLeft && keepRight) {
         DirtyInterval* right = TakeInterval();
         right->start = xe + 1;
@@ -539,7 +538,7 @@ inline uint16_t ResolvePixel(const Active* act, int n, int32_t sx, uint16_t back
 }
 
 struct RowTarget {
-  int32_t a = 0, b = -1;  // screen x range of the buffer row, inclusive
+  int32_t a = 0, b = -1;    // screen x range of the buffer row, inclusive
   uint16_t* dst = nullptr;  // target pixel of buffer column 0 of this row
 };
 
@@ -645,7 +644,8 @@ void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
         out[x] = p;
       }
     } else {
-      for (int32_t x = sx; x < stop; ++x) t.dst[x] = ResolvePixel(act, n, x, back[x], bdep[x], flag);
+      for (int32_t x = sx; x < stop; ++x)
+        t.dst[x] = ResolvePixel(act, n, x, back[x], bdep[x], flag);
     }
     sx = stop;
   }

@@ -19,8 +19,8 @@ struct SpritePart;
 
 constexpr int SCENE_MAX_ROWS = 480;
 constexpr int SCENE_INTERVALS = 10000;
-constexpr int SCENE_MAX_ACTIVE = 20;  // overlapping spans considered per pixel
-constexpr int SCENE_MERGE_GAP = 10;   // dirty intervals closer than this merge
+constexpr int SCENE_MAX_ACTIVE = 20;       // overlapping spans considered per pixel
+constexpr int SCENE_MERGE_GAP = 10;        // dirty intervals closer than this merge
 constexpr uint32_t SCENE_DITHER = 0x8000;  // DrawCelToScene mode flag
 
 // Owner kinds in a span array's terminating entry.
@@ -33,12 +33,12 @@ enum : uint16_t {
 // whose depth holds the owner kind, whose pixels are none and whose owner
 // names the owner.
 struct Span {
-  uint16_t depth = 0;   // part depth + base row - run row, at least 0
-  uint16_t length = 0;  // pixels of the run
-  int16_t x = 0;        // scene x of the left end, relative to the origin
-  int8_t step = 2;      // +2 forward, -2 mirrored (bytes, as the pointer moves)
-  uint8_t phase = 0;    // low bit of the run's start
-  int16_t row = 0;      // the screen row it is linked into
+  uint16_t depth = 0;                // part depth + base row - run row, at least 0
+  uint16_t length = 0;               // pixels of the run
+  int16_t x = 0;                     // scene x of the left end, relative to the origin
+  int8_t step = 2;                   // +2 forward, -2 mirrored (bytes, as the pointer moves)
+  uint8_t phase = 0;                 // low bit of the run's start
+  int16_t row = 0;                   // the screen row it is linked into
   const uint16_t* pixels = nullptr;  // first pixel to read (the last one when mirrored)
   Span* next = nullptr;              // next span of the same row list
   Span** link = nullptr;             // the pointer that points here (null: not linked)
@@ -53,15 +53,15 @@ struct DirtyInterval {
 };
 
 struct SceneState {
-  uint16_t* colour = nullptr;  // width x height, display layout, no row padding
-  uint8_t* depth = nullptr;    // width x height; larger is nearer
+  uint16_t* colour = nullptr;        // width x height, display layout, no row padding
+  uint8_t* depth = nullptr;          // width x height; larger is nearer
   int32_t screenX = 0, screenY = 0;  // where the buffer shows in the target
   int32_t width = 0, height = 0;     // screen pixels
   int32_t extentX = 0, extentY = 0;  // the whole scene, unscaled pixels
   int32_t originX = 0, originY = 0;  // scene pixel at the buffer's left/top edge
   int zoom = 4;
-  int shift = 2;    // s: scaled(v) = (v << s) >> 2
-  int inverse = 2;  // t: screen to scene, (v << t) >> 2
+  int shift = 2;         // s: scaled(v) = (v << s) >> 2
+  int inverse = 2;       // t: screen to scene, (v << t) >> 2
   bool changed = false;  // a part was placed since the last ComposeDirtyIntervals
 
   Span* rows[SCENE_MAX_ROWS] = {};

@@ -182,7 +182,6 @@ bool Listed(const SpritePart* part) { return part->prev || gSprite.parts == part
 
 }  // namespace
 
-
 void SizePartSpans(SpritePart* part, uint32_t runs, uint16_t kind, void* owner) {
   // Zoom 8 links every run into two rows.
   uint32_t need = 2 * runs;
@@ -625,7 +624,8 @@ int StepSprite(SPRITE* s, int elapsed) {
       if (++s->_frame >= count) {
         s->_frame = 0;
         if (play == 0 && --s->_repeat == 0) return 1;
-        if (!timeAdded && !(s->_repeat > 0 && (play == 0 || (play == SPR_PLAY_FRAMES && frameShown))))
+        if (!timeAdded &&
+            !(s->_repeat > 0 && (play == 0 || (play == SPR_PLAY_FRAMES && frameShown))))
           return 1;
         timeAdded = frameShown = false;
       }

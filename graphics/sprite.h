@@ -83,10 +83,10 @@ enum : uint32_t {
 
 // Sprite mode flags, kept in layer 0's flags word.
 enum : uint32_t {
-  SPR_RELATIVE = 0x100,        // each frame moves layer 0 by the record's offsets
-  SPR_PLAY_FRAMES = 0x200,     // play modes: 0 counts plays, 0x200 frames,
-  SPR_PLAY_MS = 0x400,         //   0x400 milliseconds,
-  SPR_PLAY_FOREVER = 0x600,    //   0x600 plays for ever
+  SPR_RELATIVE = 0x100,      // each frame moves layer 0 by the record's offsets
+  SPR_PLAY_FRAMES = 0x200,   // play modes: 0 counts plays, 0x200 frames,
+  SPR_PLAY_MS = 0x400,       //   0x400 milliseconds,
+  SPR_PLAY_FOREVER = 0x600,  //   0x600 plays for ever
   SPR_PLAY_MASK = 0x600,
   SPR_REPORT_BOUNDS = 0x800,   // callback codes 3-6
   SPR_REPORT_TARGET = 0x1000,  // callback code 8
@@ -96,7 +96,7 @@ enum : uint32_t {
   SPR_HIDDEN = 0x10000,
   SPR_ATTACHED = 0x20000,
   SPR_STOPPED = 0x40000,
-  SPR_LINE = 0x80000,          // line motion toward (a, b) at depth c, speed d
+  SPR_LINE = 0x80000,  // line motion toward (a, b) at depth c, speed d
   SPR_BLINK = 0x100000,
   SPR_REPORT_BEFORE = 0x200000,  // code 9 before each frame
   SPR_REPORT_AFTER = 0x400000,   // code 10 after each frame
@@ -113,8 +113,8 @@ enum : int {
   SPR_CB_TOP = 6,     // value y
   SPR_CB_HOLD_END = 7,
   SPR_CB_TARGET = 8,
-  SPR_CB_BEFORE = 9,   // value repeat
-  SPR_CB_AFTER = 10,   // value repeat
+  SPR_CB_BEFORE = 9,  // value repeat
+  SPR_CB_AFTER = 10,  // value repeat
 };
 
 // Results of a finished-report callback that AnimateSprites acts on.
@@ -132,14 +132,14 @@ struct SpritePart {
   int32_t x = 0, y = 0;      // map pixels
   int16_t facing = 1;
   int32_t depth = 0;
-  Span* spans = nullptr;     // owned: room for spanCount entries + the terminator
-  uint32_t spanCount = 0;    // entries before the terminator
-  uint32_t spansUsed = 0;    // entries the last placing filled
-  int32_t page = 0;          // page and cel number of what it shows
+  Span* spans = nullptr;   // owned: room for spanCount entries + the terminator
+  uint32_t spanCount = 0;  // entries before the terminator
+  uint32_t spansUsed = 0;  // entries the last placing filled
+  int32_t page = 0;        // page and cel number of what it shows
   int32_t celNumber = -1;
   SpritePart* next = nullptr;  // every part of every owner
   SpritePart* prev = nullptr;
-  SPRITE* sprite = nullptr;    // owner when it belongs to a SPRITE
+  SPRITE* sprite = nullptr;  // owner when it belongs to a SPRITE
 };
 
 // Gives a part a span array able to show cels of up to runs runs at any zoom
@@ -174,9 +174,9 @@ class SPRITE {
   int32_t _motion[4] = {};
   SpritePart* _follow = nullptr;  // SetActionAt: the owner's part followed
   struct Line {
-    int16_t speed = 0;  // pixels per frame along the major axis, signed
-    int16_t major = 0;  // 0: y, 1: x
-    int32_t num = 0, den = 1, off = 0;    // minor = num * major / den + off
+    int16_t speed = 0;                     // pixels per frame along the major axis, signed
+    int16_t major = 0;                     // 0: y, 1: x
+    int32_t num = 0, den = 1, off = 0;     // minor = num * major / den + off
     int32_t dnum = 0, dden = 1, doff = 0;  // depth likewise
   } _line;
   int16_t _action = 0;
@@ -204,8 +204,8 @@ class SPRITE {
 };
 
 void SetAction(SPRITE* sprite, int action, int repeat, int32_t x, int32_t y, int32_t depth,
-               uint32_t flags = 0, SpriteCallback callback = nullptr, int32_t a = 0,
-               int32_t b = 0, int32_t c = 0, int32_t d = 0);
+               uint32_t flags = 0, SpriteCallback callback = nullptr, int32_t a = 0, int32_t b = 0,
+               int32_t c = 0, int32_t d = 0);
 void SetActionAt(SPRITE* sprite, int action, int repeat, SPRITE* owner, int layer,
                  uint32_t flags = 0, SpriteCallback callback = nullptr, int32_t dx = 0,
                  int32_t dy = 0, int32_t depthOffset = 0);
@@ -219,16 +219,16 @@ void Attach(SPRITE* owner, SPRITE* sprite);
 void Detach(SPRITE* owner, SPRITE* sprite);
 
 struct SpriteState {
-  SPRITE* first = nullptr;        // the sprite list, newest first
-  SpritePart* parts = nullptr;    // every part (sprites and other owners)
-  ActionSet* sets = nullptr;      // loaded action sets, ascending
+  SPRITE* first = nullptr;      // the sprite list, newest first
+  SpritePart* parts = nullptr;  // every part (sprites and other owners)
+  ActionSet* sets = nullptr;    // loaded action sets, ascending
   // The same sets by number: a map file may name thousands of distinct sets,
   // and walking the list for each would take minutes.
   std::map<int, ActionSet*> setIndex;
   int blinkCount = 0;
   int blinkCountdown = 250;
-  bool animating = false;         // AnimateSprites re-entrancy guard
-  SPRITE* walkNext = nullptr;     // AnimateSprites' cursor, kept valid across deletes
+  bool animating = false;      // AnimateSprites re-entrancy guard
+  SPRITE* walkNext = nullptr;  // AnimateSprites' cursor, kept valid across deletes
   uint32_t setFileOpens = 0;
 };
 extern SpriteState gSprite;

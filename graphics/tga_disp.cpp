@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/gfx_io.h"
-#include "base/bytes.h"
 
 namespace {
 
@@ -335,9 +335,10 @@ bool SaveScreenTga(const char* name) {
   // The screen as it is, whatever the clip; a smaller target leaves black.
   const int w = std::min(W, gGfx.width), h = std::min(H, gGfx.height);
   for (int y = 0; y < h; ++y)
-    std::memcpy(shot.data() + static_cast<size_t>(y) * W,
-                reinterpret_cast<const uint8_t*>(gGfx.pixels) + static_cast<ptrdiff_t>(y) * gGfx.pitch,
-                static_cast<size_t>(w) * 2);
+    std::memcpy(
+        shot.data() + static_cast<size_t>(y) * W,
+        reinterpret_cast<const uint8_t*>(gGfx.pixels) + static_cast<ptrdiff_t>(y) * gGfx.pitch,
+        static_cast<size_t>(w) * 2);
   ToStoredPixels(shot.data(), W, H);
   return SaveTga(name, shot.data(), W, H, 0);
 }

@@ -14,8 +14,8 @@ MapState gMap;
 
 const int kNeighbourDX[8] = {-1, +1, +1, -1, -2, 0, +2, 0};
 const int kNeighbourDY[2][8] = {
-    {0, 0, +1, +1, 0, -1, 0, +1},    // even X
-    {-1, -1, 0, 0, 0, -1, 0, +1},    // odd X
+    {0, 0, +1, +1, 0, -1, 0, +1},  // even X
+    {-1, -1, 0, 0, 0, -1, 0, +1},  // odd X
 };
 const int kCornerMask[8] = {3, 6, 12, 9, 1, 2, 4, 8};
 const int kEdgeMask[8] = {1, 2, 4, 8, 0, 0, 0, 0};
@@ -248,8 +248,8 @@ namespace {
 
 // Map files hand us the actions; the sprite module treats a negative action
 // as a programming error, so a record naming one simply does not start it.
-void StartAction(SPRITE* sprite, int32_t action, int repeat, int32_t x, int32_t y,
-                 uint32_t flags, SpriteCallback callback = nullptr) {
+void StartAction(SPRITE* sprite, int32_t action, int repeat, int32_t x, int32_t y, uint32_t flags,
+                 SpriteCallback callback = nullptr) {
   if (!sprite || action < 0) return;
   SetAction(sprite, action, repeat, x, y, 0, flags, callback);
 }
@@ -296,8 +296,7 @@ MapSprite* CreateMapSprite(MapSprite* record, uint32_t actionSet, int32_t startA
   record->next = gMap.sprites;
   gMap.sprites = record;
   record->instance = NewInstance(record);
-  StartAction(record->instance, startAction, 1, record->screenX, record->screenY,
-              SPR_PLAY_FOREVER);
+  StartAction(record->instance, startAction, 1, record->screenX, record->screenY, SPR_PLAY_FOREVER);
   for (int i = 0; i < record->instance->_partCount; ++i)
     record->instance->_parts[i].flags |= PART_PICKABLE;
   return record;
@@ -355,8 +354,7 @@ void TriggerMapSprite(MapSprite* record) {
   } else if (record->playAction == -1) {
     StartAction(s, record->thenAction, 128, record->screenX, record->screenY, SPR_PLAY_FOREVER);
   } else {
-    StartAction(s, record->playAction, 1, record->screenX, record->screenY, 0,
-                MapSpriteEndHandler);
+    StartAction(s, record->playAction, 1, record->screenX, record->screenY, 0, MapSpriteEndHandler);
   }
 }
 

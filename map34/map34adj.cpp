@@ -15,7 +15,9 @@ void ResetAdjacencyState() { gAdjacency = AdjacencyState{}; }
 
 namespace {
 
-inline bool Valid(uint32_t terrain) { return CellSlot(terrain) != static_cast<int>(MAP34_BORDER_SLOT); }
+inline bool Valid(uint32_t terrain) {
+  return CellSlot(terrain) != static_cast<int>(MAP34_BORDER_SLOT);
+}
 
 }  // namespace
 

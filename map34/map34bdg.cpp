@@ -3,9 +3,10 @@
 // building block.
 #include "map34/map34bdg.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "base/fatal.h"
 #include "base/hooks.h"

@@ -64,8 +64,8 @@ struct BuildingPart {
 struct FootprintCell {
   int16_t dx = 0;
   int16_t dy = 0;
-  int16_t height = 0;     // building height on the cell, 16-pixel levels
-  int16_t partCode = 0;   // low 12 bits 0: only blocked
+  int16_t height = 0;    // building height on the cell, 16-pixel levels
+  int16_t partCode = 0;  // low 12 bits 0: only blocked
 };
 
 struct BuildingPicture {

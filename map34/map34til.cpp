@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
 #include "base/fatal.h"
 #include "base/hooks.h"
 #include "graphics/gfx.h"
-#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 TilesetState gTilesets;
@@ -240,9 +240,7 @@ void ClearSlotNames() {
   for (int i = 0; i < MAX_TILESETS; ++i) SetSlotName(i, MAP34_EMPTY_SLOT_NAME);
 }
 
-void ResetTilesetState() {
-  EmptyAllTilesets();
-}
+void ResetTilesetState() { EmptyAllTilesets(); }
 
 // ---- shapes ------------------------------------------------------------------
 

@@ -22,7 +22,12 @@ constexpr int BLEND_TILE_BASE = 29;
 // The editor's string table text for a tileset that cannot be used.
 constexpr int TILESET_ERROR_MESSAGE = 30002;
 
-enum TilesetKind { TILESET_BLEND = 0, TILESET_FIXED = 1, TILESET_HEIGHT = 2, TILESET_HEIGHT_BLEND = 3 };
+enum TilesetKind {
+  TILESET_BLEND = 0,
+  TILESET_FIXED = 1,
+  TILESET_HEIGHT = 2,
+  TILESET_HEIGHT_BLEND = 3
+};
 
 // One slot. The buffers belong to the slot. For a blend tileset the drawn
 // tile 29 + m shows file tile m: firstTile is 29 then, else 0, and pixels

@@ -49,12 +49,12 @@ struct BuildingValues {
 };
 
 struct MapValue {
-  int width = 0;       // MapWidth, 0 without a grid
-  int storedRows = 0;  // MapHeight + 8
+  int width = 0;               // MapWidth, 0 without a grid
+  int storedRows = 0;          // MapHeight + 8
   std::vector<MapCell> cells;  // the whole block, guards included
   char slotNames[MAX_TILESETS][MAP34_NAME_SIZE] = {};
   char comment[MAP34_COMMENT_SIZE] = {};
-  std::vector<MapSpriteValues> sprites;  // newest first, as the list holds them
+  std::vector<MapSpriteValues> sprites;   // newest first, as the list holds them
   std::vector<BuildingValues> buildings;  // newest first
 
   bool SameGrid(const MapValue& other) const {

@@ -113,7 +113,9 @@ struct Plain {
   uint16_t operator()(uint16_t p) const { return p; }
 };
 
-inline uint16_t Halve(uint16_t p) { return static_cast<uint16_t>((p >> 1) & gPixelLayout.halfMask); }
+inline uint16_t Halve(uint16_t p) {
+  return static_cast<uint16_t>((p >> 1) & gPixelLayout.halfMask);
+}
 
 uint16_t LightPixel(uint16_t p, int level) {
   if (level == MV_LIGHT_NORMAL) return p;
@@ -173,12 +175,12 @@ const ShapeTable& Shapes() {
 struct BlitPlan {
   const ShapeRows* rows = nullptr;
   const uint16_t* source = nullptr;
-  bool diamond = false;      // grid ends on every row
-  bool flipRows = false;     // code bit 7
-  bool mirror = false;       // code bit 8
+  bool diamond = false;   // grid ends on every row
+  bool flipRows = false;  // code bit 7
+  bool mirror = false;    // code bit 8
   int zoom = 8;
-  int32_t top = 0;           // target row of the first row
-  int32_t topInBox = 0;      // the same from the box's top
+  int32_t top = 0;       // target row of the first row
+  int32_t topInBox = 0;  // the same from the box's top
   int32_t destRows = 0;
   WindowRect clip;
 };
@@ -373,7 +375,9 @@ int DrawnCode(uint32_t terrain, const Tileset** slot) {
   return code;
 }
 
-inline int32_t Lift(uint32_t terrain, int zoom) { return (16 * CellHeightLevel(terrain) * zoom) / 8; }
+inline int32_t Lift(uint32_t terrain, int zoom) {
+  return (16 * CellHeightLevel(terrain) * zoom) / 8;
+}
 
 inline bool Drawable(uint32_t terrain) {
   return terrain != MAP34_BORDER_CELL && CellSlot(terrain) != static_cast<int>(MAP34_BORDER_SLOT);
@@ -958,8 +962,8 @@ bool PickWalk(const MapView* v, int column, int32_t lx, int32_t oy, bool raisedO
       if (!Drawable(t) || !IsMapCell(x, y)) continue;
       if (raisedOnly) {
         if (!(t & MAP34_RAISED)) continue;
-        int lift = 16 * (CellHeightLevel(t) +
-                         static_cast<int>((t & MAP34_BUILDING_HEIGHT_MASK) >> MAP34_BUILDING_HEIGHT_SHIFT));
+        int lift = 16 * (CellHeightLevel(t) + static_cast<int>((t & MAP34_BUILDING_HEIGHT_MASK) >>
+                                                               MAP34_BUILDING_HEIGHT_SHIFT));
         int32_t yy = ly - (32 * k - lift);
         if (yy < 0 || yy >= 64 || !PointInTileShape(cx, yy, 0)) continue;
       } else {
@@ -982,7 +986,8 @@ bool PickWalk(const MapView* v, int column, int32_t lx, int32_t oy, bool raisedO
 bool PickMapCell(MapView* v, int32_t sx, int32_t sy, int* outX, int* outY) {
   *outX = *outY = -1;
   if (!v) return false;
-  if (gMapView.pickValid && gMapView.pickView == v && gMapView.pickX == sx && gMapView.pickY == sy) {
+  if (gMapView.pickValid && gMapView.pickView == v && gMapView.pickX == sx &&
+      gMapView.pickY == sy) {
     *outX = gMapView.pickCellX;
     *outY = gMapView.pickCellY;
     return *outX >= 0;
@@ -1125,8 +1130,7 @@ MapView* CreateMapView(MapView* memory, Window* parent, int32_t id, int32_t x, i
   }
   if ((v->style & MV_SCENE) && !v->Overview()) {
     if (!SceneExists()) {
-      if (!CreateSceneBuffer(MV_SCENE_EXTENT_X, MV_SCENE_EXTENT_Y, v->x, v->y, v->width,
-                             v->height))
+      if (!CreateSceneBuffer(MV_SCENE_EXTENT_X, MV_SCENE_EXTENT_Y, v->x, v->y, v->width, v->height))
         FatalExit("%s", "");
       v->style |= MV_OWN_SCENE;
     }

@@ -48,8 +48,7 @@ bool PaintTile(TilesetImage& image, int tile, Paint&& paint) {
   size_t first = 0;
   if (!TileImageLayout(image, tile, &shape, &first)) return false;
   uint16_t* out = image.pixels.data() + first;
-  ForEachShapePixel(shape, [&](int x, int y, int index) {
-    out[index] = static_cast<uint16_t>(paint(x, y));
-  });
+  ForEachShapePixel(
+      shape, [&](int x, int y, int index) { out[index] = static_cast<uint16_t>(paint(x, y)); });
   return true;
 }

@@ -19,7 +19,8 @@ inline uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >>
 inline uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 void RowToRgb(const ImageRows& rows, int y, uint8_t* out) {
-  const uint8_t* src = static_cast<const uint8_t*>(rows.pixels) + static_cast<size_t>(y) * rows.pitch;
+  const uint8_t* src =
+      static_cast<const uint8_t*>(rows.pixels) + static_cast<size_t>(y) * rows.pitch;
   int w = rows.width;
   switch (rows.format) {
     case ImageRows::kRgb32: {
@@ -81,15 +82,16 @@ bool EncodeWithLibpng(const ImageRows& rows, std::vector<uint8_t>* out, int leve
     return false;
   }
   png_set_write_fn(png, out, PngToVector, PngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width),
+               static_cast<png_uint_32>(rows.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, level < 0 ? 0 : level > 9 ? 9 : level);
 
   // The fast level takes no filter at all: on map pictures (repeating tiles)
   // zlib finds the repeats itself, and the file comes out smaller than with
   // a filter, in less time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, level <= kPngFastLevel ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 level <= kPngFastLevel ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
   png_write_info(png, info);
   for (int y = 0; y < rows.height; ++y) {
     RowToRgb(rows, y, rowBuffer);

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -304,7 +304,8 @@ bool SeekResource(FILE* f, const char* resourceName) {
     const char* entry = reinterpret_cast<const char*>(rec);
     if (entry[0] == 0) return false;
     // The whole stored name must match, not just the first twelve letters.
-    if (strnlen(entry, RES_NAME_SIZE) == wantLen && MukCompareNames(entry, resourceName, wantLen) == 0)
+    if (strnlen(entry, RES_NAME_SIZE) == wantLen &&
+        MukCompareNames(entry, resourceName, wantLen) == 0)
       return ::fseeko(f, static_cast<off_t>(GetU32(rec + RES_NAME_SIZE)), SEEK_SET) == 0;
   }
   return false;

@@ -101,7 +101,8 @@ struct ControlRes {
   int32_t style = 0;
   int32_t colour1 = 0, colour2 = 0;
   ResString name;
-  ResString text1, text2;     // button captions/pictures, static text, menu file/entry, bitmask picture
+  ResString text1,
+      text2;  // button captions/pictures, static text, menu file/entry, bitmask picture
   int32_t value1 = 0, value2 = 0;  // edit maxLength, scroll count and page
 };
 
@@ -236,7 +237,8 @@ inline std::vector<uint8_t> WriteDialog(const DialogRes& d) {
   return w.buffer();
 }
 
-inline bool ReadDialog(const uint8_t* data, size_t size, DialogRes* out, size_t* used, std::string* why) {
+inline bool ReadDialog(const uint8_t* data, size_t size, DialogRes* out, size_t* used,
+                       std::string* why) {
   ByteReader r(data, size);
   DialogRes d;
   d.x = r.s16();
@@ -248,16 +250,17 @@ inline bool ReadDialog(const uint8_t* data, size_t size, DialogRes* out, size_t*
   if (!r.ok()) return ResFail(why, "dialog header is short");
   if (count < 0) return ResFail(why, "negative control count");
   // An absurd count fails before any memory is taken for it.
-  if (static_cast<size_t>(count) * RES_CONTROL_MIN_SIZE > r.left()) return ResFail(why, "control count past the end");
+  if (static_cast<size_t>(count) * RES_CONTROL_MIN_SIZE > r.left())
+    return ResFail(why, "control count past the end");
   for (int i = 0; i < count; ++i) {
     ControlRes c;
-    int32_t* fields[] = {&c.kind,  &c.id,    &c.x,       &c.y,      &c.width,
+    int32_t* fields[] = {&c.kind,   &c.id,    &c.x,       &c.y,      &c.width,
                          &c.height, &c.style, &c.colour1, &c.colour2};
     for (int32_t* f : fields) *f = r.s32();
     if (!r.ok()) return ResFail(why, "control record " + std::to_string(i) + " is short");
     if (c.kind < CONTROL_END || c.kind > CONTROL_BITMASK)
       return ResFail(why, "control record " + std::to_string(i) + " has unknown kind " +
-                           std::to_string(c.kind));
+                              std::to_string(c.kind));
     bool ok = ResGetString(r, &c.name);
     switch (c.kind) {
       case CONTROL_BUTTON:
@@ -316,12 +319,14 @@ inline std::vector<uint8_t> WriteMenu(const MenuRes& m) {
   return w.buffer();
 }
 
-inline bool ReadMenu(const uint8_t* data, size_t size, MenuRes* out, size_t* used, std::string* why) {
+inline bool ReadMenu(const uint8_t* data, size_t size, MenuRes* out, size_t* used,
+                     std::string* why) {
   ByteReader r(data, size);
   MenuRes m;
   uint16_t titles = r.u16();
   if (!r.ok()) return ResFail(why, "menu header is short");
-  if (static_cast<size_t>(titles) * RES_MENU_TITLE_MIN_SIZE > r.left()) return ResFail(why, "title count past the end");
+  if (static_cast<size_t>(titles) * RES_MENU_TITLE_MIN_SIZE > r.left())
+    return ResFail(why, "title count past the end");
   for (unsigned i = 0; i < titles; ++i) {
     MenuTitleRes t;
     r.u32();
@@ -332,7 +337,8 @@ inline bool ReadMenu(const uint8_t* data, size_t size, MenuRes* out, size_t* use
     uint16_t itemCount = r.u16();
     uint16_t field = r.u16();
     uint32_t itemsPtr = r.u32();
-    if (!r.ok() || !ResGetMenuText(r, &t.text)) return ResFail(why, "title " + std::to_string(i) + " is short");
+    if (!r.ok() || !ResGetMenuText(r, &t.text))
+      return ResFail(why, "title " + std::to_string(i) + " is short");
     t.hasItems = itemsPtr != 0;
     if (!t.hasItems) t.id = field;
     if (t.hasItems) {
@@ -345,8 +351,8 @@ inline bool ReadMenu(const uint8_t* data, size_t size, MenuRes* out, size_t* use
         it.flags = r.u8();
         it.id = r.u16();
         if (!r.ok() || (!(it.flags & MENU_SEPARATOR) && !ResGetMenuText(r, &it.text)))
-          return ResFail(why, "item " + std::to_string(k) + " of title " + std::to_string(i) +
-                               " is short");
+          return ResFail(
+              why, "item " + std::to_string(k) + " of title " + std::to_string(i) + " is short");
         t.items.push_back(std::move(it));
       }
     }
@@ -370,12 +376,13 @@ inline std::vector<uint8_t> WriteStringTable(const std::vector<StringRes>& strin
   return w.buffer();
 }
 
-inline bool ReadStringTable(const uint8_t* data, size_t size, std::vector<StringRes>* out, size_t* used,
-                     std::string* why) {
+inline bool ReadStringTable(const uint8_t* data, size_t size, std::vector<StringRes>* out,
+                            size_t* used, std::string* why) {
   ByteReader r(data, size);
   uint16_t count = r.u16();
   if (!r.ok()) return ResFail(why, "string table header is short");
-  if (static_cast<size_t>(count) * RES_STRING_MIN_SIZE > r.left()) return ResFail(why, "string count past the end");
+  if (static_cast<size_t>(count) * RES_STRING_MIN_SIZE > r.left())
+    return ResFail(why, "string count past the end");
   std::vector<StringRes> v;
   for (unsigned i = 0; i < count; ++i) {
     StringRes s;
@@ -418,7 +425,7 @@ inline std::vector<uint8_t> WriteResourceFile(const std::vector<ResEntry>& entri
 }
 
 inline bool ReadResourceFile(const uint8_t* data, size_t size, std::vector<ResEntry>* out,
-                      std::string* why) {
+                             std::string* why) {
   if (size < RES_HEADER_SIZE) return ResFail(why, "too short for a resource file");
   if (!ResSignatureMatches(data)) return ResFail(why, "not a resource file (wrong signature)");
   struct Raw {
@@ -449,4 +456,3 @@ inline bool ReadResourceFile(const uint8_t* data, size_t size, std::vector<ResEn
   }
   return true;
 }
-

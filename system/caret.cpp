@@ -3,10 +3,10 @@
 
 #include <new>
 
-#include "system/display.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/platform.h"
+#include "system/display.h"
 
 TextCaret gCaret;
 

@@ -1,11 +1,11 @@
 // The event queue, key translation, timers and tick handlers.
-#include "platform/scancodes.h"
 #include "system/event.h"
 
-#include "system/display.h"
 #include "base/fatal.h"
 #include "platform/platform.h"
+#include "platform/scancodes.h"
 #include "system/caret.h"
+#include "system/display.h"
 
 EventQueue* gEventQueue = nullptr;
 
@@ -188,7 +188,8 @@ int TranslateKey(EventQueue* q, uint32_t keyData, uint32_t message) {
     }
     if ((q->altPending & 0x7F) < 2) {
       QueueEvent(q, nullptr, EV_KEYDOWN,
-                 static_cast<int32_t>(SCAN_ALT | (q->altPending & 0x80) | (q->modifiers & 0xFF00)), 0);
+                 static_cast<int32_t>(SCAN_ALT | (q->altPending & 0x80) | (q->modifiers & 0xFF00)),
+                 0);
       q->altPending = (q->altPending & 0x80) | 2;
     }
     if (up && scan == SCAN_ALT) q->altPending = 0;

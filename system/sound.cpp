@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "base/paths.h"
-#include "system/event.h"
-#include "platform/platform.h"
 #include "base/bytes.h"
+#include "base/paths.h"
+#include "platform/platform.h"
 #include "resfiles/resfiles.h"
+#include "system/event.h"
 
 SoundSystem gSound;
 

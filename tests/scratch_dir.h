@@ -54,7 +54,8 @@ class ScratchDir {
     if (s != std::string::npos) dir(rel.substr(0, s));
     std::string p = path(rel);
     std::ofstream o(p, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    o.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   std::string put(const std::string& rel, const std::string& text) const {

@@ -96,9 +96,9 @@ bool ReleasePress(Window* w, uint32_t& state) {
 
 // ---- Button ----------------------------------------------------------------
 
-Button::Button(Window* parentWindow, int32_t idValue, int32_t xv, int32_t yv, int32_t w,
-               int32_t h, uint32_t styleBits, uint32_t textColour, uint32_t faceColour,
-               const void* f1, const void* f2) {
+Button::Button(Window* parentWindow, int32_t idValue, int32_t xv, int32_t yv, int32_t w, int32_t h,
+               uint32_t styleBits, uint32_t textColour, uint32_t faceColour, const void* f1,
+               const void* f2) {
   ConstructWindow(this, parentWindow, idValue, xv, yv, w, h, styleBits, textColour, faceColour);
   stateCount = 2;
   state = 0;
@@ -361,8 +361,8 @@ BitmaskControl::BitmaskControl(Window* parentWindow, int32_t idValue, int32_t xv
   state = 0;
   frames = strip;
   // Sizes from a resource may be absurd; the product must not overflow.
-  frameBytes = static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{width} * height * 2, INT32_MIN, INT32_MAX));
+  frameBytes =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{width} * height * 2, INT32_MIN, INT32_MAX));
   stateCount = 2;
   frameCount = count;
 }

@@ -10,15 +10,15 @@
 #include "toolkit/window.h"
 
 // Button style bits.
-constexpr uint32_t BS_CYCLE = 0x0001;      // cycling; face2 while state != 0
-constexpr uint32_t BS_PICTURE = 0x0002;    // faces are pictures (width x height pixels)
-constexpr uint32_t BS_NOINNER = 0x0004;    // no inner bevel
-constexpr uint32_t BS_CYCLESWAP = 0x0008;  // cycling; text and face colours swap, face2 while state != 0
+constexpr uint32_t BS_CYCLE = 0x0001;    // cycling; face2 while state != 0
+constexpr uint32_t BS_PICTURE = 0x0002;  // faces are pictures (width x height pixels)
+constexpr uint32_t BS_NOINNER = 0x0004;  // no inner bevel
+constexpr uint32_t BS_CYCLESWAP =
+    0x0008;  // cycling; text and face colours swap, face2 while state != 0
 constexpr uint32_t BS_OWNERDRAW = 0x0010;  // owner-draw, cycling
 constexpr uint32_t BS_SMALLFONT = 0x0020;
 constexpr uint32_t BS_WRAP = 0x0040;
 constexpr uint32_t BS_CYCLING = 0x0019;
-
 
 // Static control style bits.
 constexpr uint32_t SS_PICTURE = 0x0001;
@@ -29,14 +29,12 @@ constexpr uint32_t SS_SMALLFONT = 0x0020;
 constexpr uint32_t SS_LEFT = 0x0040;
 constexpr uint32_t SS_RIGHT = 0x0080;
 
-
 // Bitmask control style bits.
 constexpr uint32_t BMS_TOGGLE = 0x0001;    // cycling toggle with "on" frames 3 and 4
 constexpr uint32_t BMS_STATESET = 0x0010;  // cycling with three frames per state
 constexpr uint32_t BMS_CYCLING = 0x0011;
 
-
-constexpr uint32_t CONTROL_PRESSED = 0x1000;  // in `state`
+constexpr uint32_t CONTROL_PRESSED = 0x1000;          // in `state`
 constexpr uint32_t STATIC_TRANSPARENT = 0xFFFFFFFFu;  // backColour -1
 
 // Sent with MSG_OWNERDRAW (b points to it).
@@ -93,8 +91,8 @@ class BitmaskControl : public Window {
  public:
   // frames: consecutive width x height pictures (display layout). Not owned.
   // frameCount, when known, bounds the frames the control will read.
-  BitmaskControl(Window* parent, int32_t id, int32_t x, int32_t y, int32_t width,
-                 int32_t height, uint32_t style, const uint16_t* frames, int32_t frameCount = 0);
+  BitmaskControl(Window* parent, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
+                 uint32_t style, const uint16_t* frames, int32_t frameCount = 0);
   MsgArg Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) override;
   void Draw() override;
   const char* ClassName() const override;

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/scancodes.h"
-#include "base/hooks.h"
-#include "system/display.h"
-#include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
+#include "platform/scancodes.h"
 #include "system/caret.h"
+#include "system/display.h"
+#include "system/event.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/tk_sys.h"
 
@@ -24,7 +24,6 @@ struct DialogModuleState {
   bool haveBackground = false;
 };
 DialogModuleState g_dialog;
-
 
 // A snapshot of the controls: handlers may add, walk or reposition the list
 // while the dialog walks it, so the dialog's own walks never use its cursor.
@@ -81,9 +80,7 @@ MsgArg ActivateControl(Dialog* d, Window* c) {
   return 0;
 }
 
-bool Tabbable(const Window* c) {
-  return !(c->style & (WS_HIDDEN | WS_NOTABSTOP | WS_DISABLED));
-}
+bool Tabbable(const Window* c) { return !(c->style & (WS_HIDDEN | WS_NOTABSTOP | WS_DISABLED)); }
 
 void TabFocus(Dialog* d, bool backwards) {
   std::vector<Window*> controls = Controls(d);
@@ -245,8 +242,8 @@ MsgArg AdvanceToNextEdit(Dialog* d, MsgArg b) {
 
 Dialog::Dialog() = default;
 
-Dialog::Dialog(Window* parentWindow, int32_t idValue, int32_t xv, int32_t yv, int32_t w,
-               int32_t h, uint32_t styleBits, uint32_t frame, uint32_t back) {
+Dialog::Dialog(Window* parentWindow, int32_t idValue, int32_t xv, int32_t yv, int32_t w, int32_t h,
+               uint32_t styleBits, uint32_t frame, uint32_t back) {
   ConstructDialog(this, parentWindow, idValue, xv, yv, w, h, styleBits, frame, back);
 }
 
@@ -321,9 +318,8 @@ MsgArg Dialog::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
 
 // ---- interfaces ------------------------------------------------------------------
 
-Dialog* ConstructDialog(Dialog* d, Window* parent, int32_t id, int32_t x, int32_t y,
-                        int32_t width, int32_t height, uint32_t style, uint32_t frameColour,
-                        uint32_t backColour) {
+Dialog* ConstructDialog(Dialog* d, Window* parent, int32_t id, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t style, uint32_t frameColour, uint32_t backColour) {
   if (d->dlgTemplate) {
     DialogTemplate* t = d->dlgTemplate;
     DialogTemplateFree f = d->freeTemplate;

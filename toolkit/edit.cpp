@@ -1,5 +1,4 @@
 // The edit field.
-#include "platform/scancodes.h"
 #include "toolkit/edit.h"
 
 #include <algorithm>
@@ -9,12 +8,13 @@
 #include <new>
 #include <string>
 
-#include "base/hooks.h"
-#include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "platform/scancodes.h"
 #include "system/caret.h"
+#include "system/event.h"
 #include "toolkit/tk_sys.h"
 
 namespace {
@@ -106,7 +106,8 @@ int32_t EditField::Wrap(TextLine* out, int32_t maxLines, int32_t maxWidth) const
     if (forWidth && lastSpace >= 0) p = lastSpace + 1;
     if (p < len && text[p] == 13) ++p;
     if (p < len && text[p] == 10) ++p;
-    if (out) out[n] = TextLine{text.data() + start, static_cast<int16_t>(std::min(p - start, 32767))};
+    if (out)
+      out[n] = TextLine{text.data() + start, static_cast<int16_t>(std::min(p - start, 32767))};
     ++n;
   }
   return n;
@@ -132,7 +133,9 @@ void EditField::Layout() {
   for (TextLine& l : lineTable) l = TextLine{end, 0};
   if (style & ES_HSCROLL) {
     scroll = std::clamp(scroll, 0, len);
-    auto under = [&](int32_t i) { return i < len ? CharWidth(static_cast<unsigned char>(text[i])) : CharWidth('H'); };
+    auto under = [&](int32_t i) {
+      return i < len ? CharWidth(static_cast<unsigned char>(text[i])) : CharWidth('H');
+    };
     int32_t shown = SpanWidth(scroll, caret);
     while (scroll < caret && shown + under(caret) > width) {
       shown -= SpanWidth(scroll, scroll + 1);
@@ -216,8 +219,9 @@ void EditField::PlaceCaret() {
   if (ch < 1) ch = 1;
   int32_t cy = TopOfRows() + (row + 1) * fh - ch;
   char under = caret < len ? text[caret] : 0;
-  int32_t cw = (under == 0 || under == 13) ? CharWidth('H')
-                                           : CharWidth((style & ES_PASSWORD) ? '*' : static_cast<unsigned char>(under));
+  int32_t cw = (under == 0 || under == 13)
+                   ? CharWidth('H')
+                   : CharWidth((style & ES_PASSWORD) ? '*' : static_cast<unsigned char>(under));
   if (cx + cw > x + width || (caret == len && caret > 0 && text[caret - 1] == 13)) {
     ++row;
     cx = x;
@@ -258,7 +262,8 @@ MsgArg EditField::Paint() {
     DrawText(x, ry, shown.c_str(), static_cast<int>(shown.size()), static_cast<int>(fg), -1, -1,
              font, 0);
     // The selected characters again, colours exchanged.
-    int32_t a = std::max(selA, start), b = std::min(selB, start + static_cast<int32_t>(shown.size()));
+    int32_t a = std::max(selA, start),
+            b = std::min(selB, start + static_cast<int32_t>(shown.size()));
     if (a < b) {
       int32_t sx = x + SpanWidth(start, a), sw = SpanWidth(a, b);
       FillRect(sx, ry, sw, fh, static_cast<uint16_t>(fg));
@@ -343,7 +348,9 @@ MsgArg EditField::Key(MsgArg a, MsgArg b) {
         if (rows > 1 && !(style & ES_HSCROLL) && row + 1 < rows && lineTable[row + 1].length > 0) {
           int32_t col = caret - rowStart;
           int32_t next = static_cast<int32_t>(lineTable[row + 1].start - text.data());
-          int32_t end = row + 2 < rows && lineTable[row + 2].length > 0 ? RowEnd(row + 1) : next + lineTable[row + 1].length;
+          int32_t end = row + 2 < rows && lineTable[row + 2].length > 0
+                            ? RowEnd(row + 1)
+                            : next + lineTable[row + 1].length;
           while (end > next && IsBreak(text[end - 1])) --end;
           caret = std::min(next + col, end);
         }
@@ -409,7 +416,8 @@ MsgArg EditField::Key(MsgArg a, MsgArg b) {
       if (caret == len) text[len + 1] = '\0';
       text[caret] = static_cast<char>(c);
     } else {
-      std::memmove(text.data() + caret + 1, text.data() + caret, static_cast<size_t>(len - caret) + 1);
+      std::memmove(text.data() + caret + 1, text.data() + caret,
+                   static_cast<size_t>(len - caret) + 1);
       text[caret] = static_cast<char>(c);
       text[maxLength] = '\0';  // the last character falls off
     }

@@ -71,8 +71,9 @@ bool Glob(const char* p, const char* s) {
   const char* star = nullptr;
   const char* resume = nullptr;
   while (*s) {
-    if (*p == '?' || (*p && *p != '*' && std::tolower(static_cast<unsigned char>(*p)) ==
-                                            std::tolower(static_cast<unsigned char>(*s)))) {
+    if (*p == '?' || (*p && *p != '*' &&
+                      std::tolower(static_cast<unsigned char>(*p)) ==
+                          std::tolower(static_cast<unsigned char>(*s)))) {
       ++p;
       ++s;
     } else if (*p == '*') {
@@ -102,7 +103,8 @@ std::string EditText() {
 }
 
 void SetEditText(const std::string& s) {
-  if (g_run && g_run->edit) SendMessage(g_run->edit, MSG_SETSTATE, 0, reinterpret_cast<MsgArg>(s.c_str()));
+  if (g_run && g_run->edit)
+    SendMessage(g_run->edit, MSG_SETSTATE, 0, reinterpret_cast<MsgArg>(s.c_str()));
 }
 
 // An entry of the working directory: the exact name when it exists, else the
@@ -188,8 +190,9 @@ void PaintDirectoryLine() {
 }
 
 List* MakeList(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
   List* list = ListCreate();
   for (const std::string& n : names) ListAppendCopy(list, n.c_str(), n.size() + 1);
   return list;
@@ -203,8 +206,10 @@ void Refresh() {
   for (const PlatDirEntry& e : entries) {
     if (e.system) continue;
     if (e.directory) {
-      if (e.name == "..") dirs.push_back(e.name);
-      else if (!e.hidden && e.name != ".") dirs.push_back(Lower(e.name));
+      if (e.name == "..")
+        dirs.push_back(e.name);
+      else if (!e.hidden && e.name != ".")
+        dirs.push_back(Lower(e.name));
     } else if (!e.hidden && Matches(g_sel.pattern, e.name)) {
       files.push_back(Lower(e.name));
     }
@@ -296,8 +301,10 @@ MsgArg SelectorProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
     case MSG_INIT: {
       std::string pat = Slashes(g_sel.pattern);
       if (!HasWildcard(pat)) {
-        std::string ext = Extension(pat.substr(pat.rfind('/') == std::string::npos ? 0 : pat.rfind('/') + 1));
-        std::string dir = pat.rfind('/') == std::string::npos ? "" : pat.substr(0, pat.rfind('/') + 1);
+        std::string ext =
+            Extension(pat.substr(pat.rfind('/') == std::string::npos ? 0 : pat.rfind('/') + 1));
+        std::string dir =
+            pat.rfind('/') == std::string::npos ? "" : pat.substr(0, pat.rfind('/') + 1);
         pat = dir + (ext.empty() ? "*.*" : "*" + ext);
       }
       g_sel.pattern = pat;
@@ -315,12 +322,14 @@ MsgArg SelectorProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
       return 0;
     case MSG_CHANGED:
       if (a == kFilesId) {
-        const char* item = reinterpret_cast<const char*>(SendMessage(g_run->files, MSG_LB_GETITEM, b, 0));
+        const char* item =
+            reinterpret_cast<const char*>(SendMessage(g_run->files, MSG_LB_GETITEM, b, 0));
         if (item) SetEditText(item);
         return 1;
       }
       if (a == kDirsId) {
-        const char* item = reinterpret_cast<const char*>(SendMessage(g_run->dirs, MSG_LB_GETITEM, b, 0));
+        const char* item =
+            reinterpret_cast<const char*>(SendMessage(g_run->dirs, MSG_LB_GETITEM, b, 0));
         if (!item) return 1;
         std::string name = item;  // copy: the edit may reset the list
         Parsed p = Parse(false);
@@ -335,12 +344,14 @@ MsgArg SelectorProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
         return 1;
       }
       if (a == kFilesId) {
-        const char* item = reinterpret_cast<const char*>(SendMessage(g_run->files, MSG_LB_GETITEM, b, 0));
+        const char* item =
+            reinterpret_cast<const char*>(SendMessage(g_run->files, MSG_LB_GETITEM, b, 0));
         if (item) SetEditText(item);
         return Choose(d);
       }
       if (a == kDirsId) {
-        const char* item = reinterpret_cast<const char*>(SendMessage(g_run->dirs, MSG_LB_GETITEM, b, 0));
+        const char* item =
+            reinterpret_cast<const char*>(SendMessage(g_run->dirs, MSG_LB_GETITEM, b, 0));
         std::string name = item ? item : "";
         Parsed p = Parse(true);
         if (p.wildcard) g_sel.pattern = p.name;
@@ -380,7 +391,8 @@ int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t save
   run.edit = new EditField(d, kEditId, L + cw, 20005, 20034, 20001, ES_FILENAME, text, 0, kEditMax);
   run.files = new ListBox(d, kFilesId, L + cw, 20010, 20016, 20007, 0, text, 0, nullptr);
   run.dirs = new ListBox(d, kDirsId, L + 18 * cw, 20010, 20016, 20007, 0, text, 0, nullptr);
-  Button* ok = new Button(d, kOkId, L + 7 * cw, 20019, 20006, 20001, 0, text, back, ToolkitString(31005), nullptr);
+  Button* ok = new Button(d, kOkId, L + 7 * cw, 20019, 20006, 20001, 0, text, back,
+                          ToolkitString(31005), nullptr);
   Button* cancel = new Button(d, kCancelId, L + 21 * cw, 20019, 20008, 20001, 0, text, back,
                               ToolkitString(31002), nullptr);
   Window* controls[] = {run.edit, run.files, run.dirs, ok, cancel};
@@ -402,7 +414,8 @@ int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t save
   g_run = outer;
 
   std::error_code ec;
-  if (g_sel.saveMode && result && !chosen.empty() && fs::exists(ResolveCasePath(Slashes(chosen)), ec)) {
+  if (g_sel.saveMode && result && !chosen.empty() &&
+      fs::exists(ResolveCasePath(Slashes(chosen)), ec)) {
     std::string question = ToolkitMessage(30001, chosen);
     result = ShowMessageBox(parent, MB_DONECANCEL, question.c_str()) == 1 ? 1 : 0;
   }

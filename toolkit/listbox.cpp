@@ -1,5 +1,4 @@
 // List boxes.
-#include "platform/scancodes.h"
 #include "toolkit/listbox.h"
 
 #include <strings.h>
@@ -8,11 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "base/hooks.h"
-#include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "platform/scancodes.h"
+#include "system/event.h"
 #include "toolkit/tk_sys.h"
 
 namespace {
@@ -41,9 +41,9 @@ ListBox::ListBox(Window* parent, int32_t id, int32_t x, int32_t y, int32_t width
   if (!(this->style & LBS_KEEPHEIGHT)) this->height = rows * rowHeight;
   columns = ToolkitCellWidth() > 0 ? (this->width - 18) / ToolkitCellWidth() : 0;
   Recount();
-  scrollBar = new (std::nothrow) ScrollBar(this, LISTBOX_SCROLL_ID, this->x + this->width - 17,
-                                           this->y + 1, 16, this->height - 2, 0, textColour,
-                                           backColour, ScrollRange(), rows);
+  scrollBar = new (std::nothrow)
+      ScrollBar(this, LISTBOX_SCROLL_ID, this->x + this->width - 17, this->y + 1, 16,
+                this->height - 2, 0, textColour, backColour, ScrollRange(), rows);
   if (!scrollBar) FatalExit("%s", ToolkitString(32001));
   SendMessage(scrollBar, MSG_INIT, 0, 0);
 }

@@ -16,13 +16,13 @@ enum : uint32_t {
 
 // Messages of the list box (MSG_SETCOUNT = 1283 replaces the item list).
 enum : uint32_t {
-  MSG_LB_GETTEXT = 1284,      // a = index, b = buffer that holds the text
-  MSG_LB_ADDSTRING = 1285,    // b = text, copied
+  MSG_LB_GETTEXT = 1284,    // a = index, b = buffer that holds the text
+  MSG_LB_ADDSTRING = 1285,  // b = text, copied
   MSG_LB_GETCOUNT = 1286,
-  MSG_LB_RESET = 1287,        // free every item
-  MSG_LB_FINDPREFIX = 1288,   // a = start index, b = prefix (case-blind); selects it
-  MSG_LB_SETROWHEIGHT = 1289, // b = row height
-  MSG_LB_GETITEM = 1296,      // a = index: the item pointer or 0
+  MSG_LB_RESET = 1287,         // free every item
+  MSG_LB_FINDPREFIX = 1288,    // a = start index, b = prefix (case-blind); selects it
+  MSG_LB_SETROWHEIGHT = 1289,  // b = row height
+  MSG_LB_GETITEM = 1296,       // a = index: the item pointer or 0
 };
 // a of MSG_SETCOUNT: hand the old list back to the caller instead of freeing it.
 constexpr MsgArg LB_KEEP_OLD_LIST = 0xFFFF;

@@ -1,5 +1,4 @@
 // The menu bar and its sliding pull-downs.
-#include "platform/scancodes.h"
 #include "toolkit/menubar.h"
 
 #include <algorithm>
@@ -8,18 +7,18 @@
 #include <new>
 #include <string>
 
-#include "base/hooks.h"
-#include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "platform/platform.h"
+#include "platform/scancodes.h"
 #include "resfiles/resfiles.h"
 #include "system/caret.h"
+#include "system/event.h"
 #include "toolkit/dialog.h"
 #include "toolkit/resource.h"
-#include "platform/platform.h"
 #include "toolkit/tk_sys.h"
-
 
 struct MenuBar::Saved {
   CaretState caret;
@@ -111,7 +110,8 @@ MenuBar::MenuBar(Window* parent, int32_t id, int32_t x, int32_t y, uint32_t text
     t.offset = static_cast<uint16_t>(offset);
     offset += t.width;
     int32_t widest = 0;
-    for (const MenuItem& it : t.items) widest = std::max(widest, Width(Marked(it.text, it.hotKey), font));
+    for (const MenuItem& it : t.items)
+      widest = std::max(widest, Width(Marked(it.text, it.hotKey), font));
     if (!t.items.empty()) t.widest = static_cast<uint16_t>(widest);
     totalWidth = t.offset + t.width;
   }
@@ -181,7 +181,8 @@ void MenuBar::DrawItem(int32_t index, bool target) {
   }
   FillRect(ox + 1, rowY, r.width - 2, ch, static_cast<uint16_t>(bg));
   if (it.flags & MENU_SEPARATOR) {
-    DrawLine(ox + 1, rowY + ch / 2, ox + r.width - 2, rowY + ch / 2, static_cast<uint16_t>(frameColour));
+    DrawLine(ox + 1, rowY + ch / 2, ox + r.width - 2, rowY + ch / 2,
+             static_cast<uint16_t>(frameColour));
     return;
   }
   const Font* font = ToolkitMainFont();
@@ -209,7 +210,8 @@ void MenuBar::OpenPulldown() {
   RedirectRecord rec;
   RedirectTarget(&rec, s.image.data(), r.height, r.width);
   FillRect(0, 0, r.width, r.height, static_cast<uint16_t>(backColour));
-  for (int32_t i = 0; i < static_cast<int32_t>(titles[openTitle].items.size()); ++i) DrawItem(i, false);
+  for (int32_t i = 0; i < static_cast<int32_t>(titles[openTitle].items.size()); ++i)
+    DrawItem(i, false);
   DrawBevel(1, 1, r.width - 2, r.height - 2, ToolkitGlobals().bevelLight,
             ToolkitGlobals().bevelShadow, ToolkitGlobals().bevelCorner, 1);
   RestoreTarget(&rec);
@@ -217,7 +219,8 @@ void MenuBar::OpenPulldown() {
   TkPlaySound("s\\grate1.wav");
   pulldownShown_ = true;
   for (int32_t k = step; k < r.height; k += step) {
-    CopyToTarget(s.image.data() + static_cast<size_t>(r.height - k) * r.width, r.x, r.y, r.width, k);
+    CopyToTarget(s.image.data() + static_cast<size_t>(r.height - k) * r.width, r.x, r.y, r.width,
+                 k);
     PlatScreenChanged(r.x, r.y, r.width, k);
     WaitOneMs();
   }
@@ -236,7 +239,8 @@ void MenuBar::ClosePulldown(bool animate) {
     TkPlaySound("s\\grate2.wav");
     CopyFromTarget(r.x, r.y, s.image.data(), r.width, r.height);
     for (int32_t v = r.height - step; v > step; v -= step) {
-      CopyToTarget(s.image.data() + static_cast<size_t>(r.height - v) * r.width, r.x, r.y, r.width, v);
+      CopyToTarget(s.image.data() + static_cast<size_t>(r.height - v) * r.width, r.x, r.y, r.width,
+                   v);
       CopyToTarget(s.under.data() + static_cast<size_t>(v) * r.width, r.x, r.y + v, r.width, step);
       WaitOneMs();
     }

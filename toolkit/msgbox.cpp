@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "base/hooks.h"
-#include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
+#include "system/event.h"
 #include "toolkit/button.h"
 #include "toolkit/dialog.h"
 #include "toolkit/tk_sys.h"
@@ -61,8 +61,8 @@ void DrawOutlinedLine(int32_t x, int32_t y, const TextLine& line, uint32_t colou
   for (const auto& o : offsets) {
     DrawText(x + o[0], y + o[1], line.start, line.length, 0, -1, 0, font, 0);
   }
-  DrawText(x, y, line.start, line.length, static_cast<int>(colour), -1,
-           static_cast<int>(colour), font, 0);
+  DrawText(x, y, line.start, line.length, static_cast<int>(colour), -1, static_cast<int>(colour),
+           font, 0);
 }
 
 MsgArg MessageBoxProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
@@ -125,8 +125,7 @@ struct BoxButton {
 
 MessageBoxColours& MessageBoxGlobals() { return g_colours; }
 
-int32_t ShowMessageBox(Window* parent, uint32_t type, const char* text,
-                       const char* pictureName) {
+int32_t ShowMessageBox(Window* parent, uint32_t type, const char* text, const char* pictureName) {
   uint32_t set = type & MB_BUTTONS;
   if (set < 1 || set > 4) set = 1;
   if (set == 1 && (type & MB_KEEPUNDER_FIRST)) type |= MB_KEEPUNDER_OTHER;
@@ -150,8 +149,8 @@ int32_t ShowMessageBox(Window* parent, uint32_t type, const char* text,
 
   auto box = std::make_unique<MessageBoxExtra>();
   int32_t widest = 0;
-  int lines = (text && font) ? WrapText(text, box->lines, budget, MAX_BOX_LINES, &widest, font, 0)
-                             : 0;
+  int lines =
+      (text && font) ? WrapText(text, box->lines, budget, MAX_BOX_LINES, &widest, font, 0) : 0;
   if (lines == 0) FatalExit(nullptr);
   int rows = lines;
   if (picture) {

@@ -8,18 +8,18 @@
 #include "toolkit/window.h"
 
 // Type word of ShowMessageBox.
-constexpr uint32_t MB_DONE = 1;                // Done
-constexpr uint32_t MB_DONECANCEL = 2;          // Done and Cancel
-constexpr uint32_t MB_RIGHTLEFT = 3;           // Right and Left
-constexpr uint32_t MB_RIGHTLEFTCANCEL = 4;     // Right, Left and Cancel
-constexpr uint32_t MB_BUTTONS = 0x000F;        // any other value counts as MB_DONE
-constexpr uint32_t MB_KEEPUNDER_OTHER = 0x0010;  // left by Escape or a button other than the first: no repaint
+constexpr uint32_t MB_DONE = 1;             // Done
+constexpr uint32_t MB_DONECANCEL = 2;       // Done and Cancel
+constexpr uint32_t MB_RIGHTLEFT = 3;        // Right and Left
+constexpr uint32_t MB_RIGHTLEFTCANCEL = 4;  // Right, Left and Cancel
+constexpr uint32_t MB_BUTTONS = 0x000F;     // any other value counts as MB_DONE
+constexpr uint32_t MB_KEEPUNDER_OTHER =
+    0x0010;  // left by Escape or a button other than the first: no repaint
 constexpr uint32_t MB_KEEPUNDER_FIRST = 0x0020;  // left by the first button: no repaint
 constexpr uint32_t MB_REPAINTALL = 0x0040;
 constexpr uint32_t MB_QUESTION = 0x0100;     // "VQUEST.BIN"
 constexpr uint32_t MB_EXCLAMATION = 0x0200;  // "VEXCLAM.BIN"
 constexpr uint32_t MB_PICTURE = 0x0F00;
-
 
 // Button ids inside a message box.
 constexpr int32_t MB_ID_FIRST = 13;   // Done or Right

@@ -61,9 +61,9 @@ Window* BuildControl(Dialog* d, DialogTemplate* t, ControlRecord& rec) {
           face2 = p->pixels.data();
         }
       }
-      return new (std::nothrow) Button(d, rec.id, rec.x, rec.y, rec.width, rec.height,
-                                       static_cast<uint32_t>(rec.style), rec.colour1, rec.colour2,
-                                       face1, face2);
+      return new (std::nothrow)
+          Button(d, rec.id, rec.x, rec.y, rec.width, rec.height, static_cast<uint32_t>(rec.style),
+                 rec.colour1, rec.colour2, face1, face2);
     }
     case CONTROL_STATIC: {
       const void* content = rec.text1.c_str();
@@ -73,12 +73,11 @@ Window* BuildControl(Dialog* d, DialogTemplate* t, ControlRecord& rec) {
         if (!p) return nullptr;
         content = p->pixels.data();
       }
-      StaticControl* s = new (std::nothrow)
-          StaticControl(d, rec.id, rec.x, rec.y, rec.width, rec.height,
-                        static_cast<uint32_t>(rec.style) &
-                            ~((rec.style & SS_PICTURE) && content == rec.text1.c_str() ? SS_PICTURE
-                                                                                       : 0u),
-                        rec.colour1, rec.colour2, content);
+      StaticControl* s = new (std::nothrow) StaticControl(
+          d, rec.id, rec.x, rec.y, rec.width, rec.height,
+          static_cast<uint32_t>(rec.style) &
+              ~((rec.style & SS_PICTURE) && content == rec.text1.c_str() ? SS_PICTURE : 0u),
+          rec.colour1, rec.colour2, content);
       return s;
     }
     case CONTROL_MENUBAR:
@@ -88,17 +87,17 @@ Window* BuildControl(Dialog* d, DialogTemplate* t, ControlRecord& rec) {
                   static_cast<uint32_t>(rec.colour1), static_cast<uint32_t>(rec.colour2),
                   rec.text1.c_str(), rec.text2.c_str());
     case CONTROL_EDIT:
-      return new (std::nothrow) EditField(d, rec.id, rec.x, rec.y, rec.width, rec.height,
-                                          static_cast<uint32_t>(rec.style), rec.colour1,
-                                          rec.colour2, rec.value1);
+      return new (std::nothrow)
+          EditField(d, rec.id, rec.x, rec.y, rec.width, rec.height,
+                    static_cast<uint32_t>(rec.style), rec.colour1, rec.colour2, rec.value1);
     case CONTROL_SCROLL:
       return new (std::nothrow) ScrollBar(d, rec.id, rec.x, rec.y, rec.width, rec.height,
                                           static_cast<uint32_t>(rec.style), rec.colour1,
                                           rec.colour2, rec.value1, rec.value2);
     case CONTROL_LISTBOX:
-      return new (std::nothrow) ListBox(d, rec.id, rec.x, rec.y, rec.width, rec.height,
-                                        static_cast<uint32_t>(rec.style), rec.colour1,
-                                        rec.colour2, nullptr);
+      return new (std::nothrow)
+          ListBox(d, rec.id, rec.x, rec.y, rec.width, rec.height, static_cast<uint32_t>(rec.style),
+                  rec.colour1, rec.colour2, nullptr);
     case CONTROL_BITMASK: {
       const Picture* p = RecordPicture(t, rec, rec.text1.c_str());
       if (!p) return nullptr;

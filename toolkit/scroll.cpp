@@ -1,15 +1,15 @@
 // Scroll bars.
-#include "platform/scancodes.h"
 #include "toolkit/scroll.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "base/hooks.h"
-#include "system/event.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/gfx.h"
+#include "platform/scancodes.h"
+#include "system/event.h"
 #include "toolkit/resource.h"
 #include "toolkit/tk_sys.h"
 
@@ -18,13 +18,14 @@ namespace {
 ScrollPictures g_scroll;
 bool g_haveVertical = false, g_haveHorizontal = false;
 
-constexpr size_t kFrame = 256;       // pixels of one 16 x 16 frame
+constexpr size_t kFrame = 256;         // pixels of one 16 x 16 frame
 constexpr size_t kBlock = 4 * kFrame;  // four looks
 
 // One picture of the fallback set: its single frame serves the normal, the
 // focused and the pressed look; the greyed look is it at half brightness.
 void LoadSingle(const char* name, uint16_t* block) {
-  if (!LoadPixelBlock(name, block, kFrame * 2, 0)) FatalExit("%s", ToolkitMessage(32002, name).c_str());
+  if (!LoadPixelBlock(name, block, kFrame * 2, 0))
+    FatalExit("%s", ToolkitMessage(32002, name).c_str());
   for (int i = 1; i < 3; ++i) std::memcpy(block + i * kFrame, block, kFrame * 2);
   HalvePixels(block, block + 3 * kFrame, kFrame);
 }
@@ -36,7 +37,8 @@ void LoadPictures(bool horizontal) {
     uint16_t* blocks[] = {p.up, p.right, p.down, p.left, p.thumb};
     bool ok = true;
     for (int i = 0; i < 5 && ok; ++i)
-      ok = LoadPixelBlock("bin\\scroll.img", blocks[i], kBlock * 2, static_cast<size_t>(i) * kBlock * 2);
+      ok = LoadPixelBlock("bin\\scroll.img", blocks[i], kBlock * 2,
+                          static_cast<size_t>(i) * kBlock * 2);
     if (ok) {
       g_haveVertical = g_haveHorizontal = true;
       return;
@@ -127,9 +129,10 @@ void ScrollBar::Destroy(int flags) {
 void ScrollBar::Draw() { DrawToolkitBevel(Rect(), (style & WS_FOCUSMARK) != 0, 1); }
 
 void ScrollBar::UpdateThumb() {
-  thumbOffset = count < 2 ? cell
-                          : cell + static_cast<int32_t>(static_cast<int64_t>(std::max(position, 0)) *
-                                                        (Length() - 48) / (count - 1));
+  thumbOffset = count < 2
+                    ? cell
+                    : cell + static_cast<int32_t>(static_cast<int64_t>(std::max(position, 0)) *
+                                                  (Length() - 48) / (count - 1));
 }
 
 void ScrollBar::PaintTrack() {

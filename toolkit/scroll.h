@@ -16,8 +16,7 @@ constexpr int32_t SCROLL_CELL = 16;
 class ScrollBar : public Window {
  public:
   ScrollBar(Window* parent, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height,
-            uint32_t style, uint32_t frameColour, uint32_t backColour, int32_t count,
-            int32_t page);
+            uint32_t style, uint32_t frameColour, uint32_t backColour, int32_t count, int32_t page);
   ~ScrollBar() override;
 
   void Show(int redraw) override;
@@ -55,7 +54,7 @@ struct ScrollPictures {
   bool loaded = false;
   bool single = false;  // only the one-frame fallback files were found
   uint16_t up[4 * 256] = {}, right[4 * 256] = {}, down[4 * 256] = {}, left[4 * 256] = {},
-           thumb[4 * 256] = {};
+                  thumb[4 * 256] = {};
 };
 ScrollPictures& ScrollGlobals();
 // Forgets the loaded pictures (tests).

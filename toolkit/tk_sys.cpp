@@ -1,10 +1,10 @@
 #include "toolkit/tk_sys.h"
 
+#include "graphics/gfx.h"
+#include "platform/platform.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "system/sound.h"
-#include "graphics/gfx.h"
-#include "platform/platform.h"
 
 void TkPlaySound(const char* name) { PlaySoundFile(name); }
 void TkServiceTicks() { ServiceTicks(); }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "resfiles/resformat.h"
 #include "base/hooks.h"
 #include "graphics/font.h"
 #include "resfiles/resfiles.h"
+#include "resfiles/resformat.h"
 #include "toolkit/tk_sys.h"
 
 namespace {
@@ -35,10 +35,10 @@ void BevelPixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t light, uin
   int32_t left = x - d, top = y - d;
   int32_t right = x + w - 1 + d, bottom = y + h - 1 + d;
   if (right < left || bottom < top) return;
-  FillRectPixels(left, top, right - left + 1, 1, light);     // top
-  FillRectPixels(left, top, 1, bottom - top + 1, light);     // left
+  FillRectPixels(left, top, right - left + 1, 1, light);      // top
+  FillRectPixels(left, top, 1, bottom - top + 1, light);      // left
   FillRectPixels(left, bottom, right - left + 1, 1, shadow);  // bottom
-  FillRectPixels(right, top, 1, bottom - top + 1, shadow);   // right
+  FillRectPixels(right, top, 1, bottom - top + 1, shadow);    // right
   PlotPixel(left, bottom, static_cast<uint16_t>(corner));
   PlotPixel(right, top, static_cast<uint16_t>(corner));
 }
@@ -85,8 +85,8 @@ ToolkitState& ToolkitGlobals() { return g_tk; }
 
 Window::Window() = default;
 
-Window::Window(Window* parentWindow, int32_t idValue, int32_t xv, int32_t yv, int32_t w,
-               int32_t h, uint32_t styleBits, uint32_t frame, uint32_t back) {
+Window::Window(Window* parentWindow, int32_t idValue, int32_t xv, int32_t yv, int32_t w, int32_t h,
+               uint32_t styleBits, uint32_t frame, uint32_t back) {
   ConstructWindow(this, parentWindow, idValue, xv, yv, w, h, styleBits, frame, back);
 }
 
@@ -230,9 +230,8 @@ MsgArg Window::Handle(Window* w, uint32_t message, MsgArg a, MsgArg b) {
   }
 }
 
-Window* ConstructWindow(Window* w, Window* parent, int32_t id, int32_t x, int32_t y,
-                        int32_t width, int32_t height, uint32_t style, uint32_t frameColour,
-                        uint32_t backColour) {
+Window* ConstructWindow(Window* w, Window* parent, int32_t id, int32_t x, int32_t y, int32_t width,
+                        int32_t height, uint32_t style, uint32_t frameColour, uint32_t backColour) {
   if (w->registered_) w->TearDownWindow();
   w->children = nullptr;
   w->captureLink = nullptr;
@@ -484,7 +483,8 @@ int SubtractRect(const WindowRect& a, const WindowRect& b, WindowRect out[4]) {
   if (b.y > a.y) out[n++] = WindowRect{a.x, a.y, a.width, b.y - a.y};
   if (bBottom < aBottom) out[n++] = WindowRect{a.x, bBottom, a.width, aBottom - bBottom};
   if (b.x > a.x) out[n++] = WindowRect{a.x, bandTop, b.x - a.x, bandBottom - bandTop};
-  if (bRight < aRight) out[n++] = WindowRect{bRight, bandTop, aRight - bRight, bandBottom - bandTop};
+  if (bRight < aRight)
+    out[n++] = WindowRect{bRight, bandTop, aRight - bRight, bandBottom - bandTop};
   return n;
 }
 
@@ -562,8 +562,8 @@ int ShadeRect(int32_t x, int32_t y, int32_t width, int32_t height, const uint16_
   return 1;
 }
 
-void DrawBevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t light,
-               uint32_t shadow, uint32_t corner, int32_t distance) {
+void DrawBevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t light, uint32_t shadow,
+               uint32_t corner, int32_t distance) {
   PointerHidden hidden;
   BevelPixels(ToLayoutX(x), ToLayoutY(y), ToLayoutX(width), ToLayoutY(height), light, shadow,
               corner, distance);
@@ -582,8 +582,8 @@ void DrawToolkitBevel(const WindowRect& r, bool raised, int32_t distance) {
 
 // ---- text ----------------------------------------------------------------------
 
-int WrapText(const char* text, TextLine* lines, int32_t maxWidth, int32_t maxLines,
-             int32_t* widest, const Font* font, int keepSpaces) {
+int WrapText(const char* text, TextLine* lines, int32_t maxWidth, int32_t maxLines, int32_t* widest,
+             const Font* font, int keepSpaces) {
   int count = 0;
   int32_t wid = 0;
   const char* p = text;

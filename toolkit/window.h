@@ -23,8 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/gfx.h"  // WindowRect
 #include "base/lists.h"
+#include "graphics/gfx.h"  // WindowRect
 
 // ---- messages ------------------------------------------------------------
 
@@ -90,7 +90,6 @@ constexpr uint32_t WS_DISABLED = 0x1000;
 constexpr uint32_t WS_GREYED = 0x2000;  // drawn shaded; a dialog paints such children last
 constexpr uint32_t WS_NODRAW = 0x4000;
 constexpr uint32_t WS_FOCUSMARK = 0x8000;
-
 
 // ---- the Window ----------------------------------------------------------
 
@@ -217,8 +216,8 @@ int ShadeRect(int32_t x, int32_t y, int32_t width, int32_t height, const uint16_
 // Layout units; light on the left and top, shadow on the bottom and right,
 // `distance` pixels outside the rectangle, corner colour on the bottom-left
 // and top-right corner pixels.
-void DrawBevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t light,
-               uint32_t shadow, uint32_t corner, int32_t distance);
+void DrawBevel(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t light, uint32_t shadow,
+               uint32_t corner, int32_t distance);
 // The toolkit's bevel at distance, raised (light top-left) or sunken.
 void DrawToolkitBevel(const WindowRect& r, bool raised, int32_t distance);
 
@@ -234,8 +233,8 @@ struct TextLine {
 // Breaks text into at most maxLines lines of at most maxWidth pixels. A '~'
 // takes no width (it marks the hot-key character after it). Returns the line
 // count; widest receives the widest line's width when not null.
-int WrapText(const char* text, TextLine* lines, int32_t maxWidth, int32_t maxLines,
-             int32_t* widest, const Font* font, int keepSpaces);
+int WrapText(const char* text, TextLine* lines, int32_t maxWidth, int32_t maxLines, int32_t* widest,
+             const Font* font, int keepSpaces);
 // Width of a line as drawn by the toolkit ('~' takes no width).
 int32_t CaptionWidth(const char* text, int32_t length, const Font* font);
 // Draws one line whose '~' marks the next character as the hot key (drawn in

@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
                 d.ours, per, d.cpp, d.ours / d.cpp, within ? "(within cpp)" : "(TOO SLOW)");
     // From 20000 on the start-up no longer hides the cost of a definition.
     if (count == 200000)
-      std::printf("  cost of one definition, 200000 against 20000: %.2f times %s\n",
-                  per / perFirst, per <= perFirst * 1.5 ? "(linear)" : "(GROWS)");
+      std::printf("  cost of one definition, 200000 against 20000: %.2f times %s\n", per / perFirst,
+                  per <= perFirst * 1.5 ? "(linear)" : "(GROWS)");
     ok = within && ok;
   }
   return ok ? 0 : 2;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
   };
   std::printf("\nagainst memcpy of %d bytes (median ratio of 31 alternating runs):\n", W * H * 2);
   for (const Limit& l : limits) {
-    SetPixelLayout(std::strcmp(l.name, "Transparent/1") == 0 || std::strcmp(l.name, "Convert") == 0);
+    SetPixelLayout(std::strcmp(l.name, "Transparent/1") == 0 ||
+                   std::strcmp(l.name, "Convert") == 0);
     SetDrawTarget(b.screen.data(), W * 2, W, H);
     const double ratio = PairedRatio(l.op);
     SetPixelLayout(false);

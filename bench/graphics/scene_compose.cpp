@@ -12,6 +12,7 @@
 //
 // Prints the ratios after the benchmark table.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "graphics/cel.h"
@@ -203,20 +203,21 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (t.count("BM_Memcpy") && t.count("BM_ComposeAllDirty")) {
     double r = t["BM_ComposeAllDirty"] / t["BM_Memcpy"];
-    std::printf("compose every row dirty / memcpy: %.2f (limit 2.00) %s\n", r, r <= 2 ? "ok" : "SLOW");
+    std::printf("compose every row dirty / memcpy: %.2f (limit 2.00) %s\n", r,
+                r <= 2 ? "ok" : "SLOW");
     ok = ok && r <= 2;
   }
   for (int z : {2, 4, 8}) {
     std::string tick = "BM_Tick/" + std::to_string(z), full = "BM_FullCompose/" + std::to_string(z);
     if (!t.count(tick) || !t.count(full)) continue;
     double r = t[tick] / t[full];
-    std::printf("zoom %d: 10 ms tick of %d sprites / whole-scene compose: %.2f (limit 1.00) %s\n", z,
-                kSprites, r, r <= 1 ? "ok" : "SLOW");
+    std::printf("zoom %d: 10 ms tick of %d sprites / whole-scene compose: %.2f (limit 1.00) %s\n",
+                z, kSprites, r, r <= 1 ? "ok" : "SLOW");
     ok = ok && r <= 1;
     std::string every = "BM_TickEveryFrame/" + std::to_string(z);
     if (t.count(every))
-      std::printf("zoom %d: the same with every sprite changing on every tick: %.2f (no limit)\n", z,
-                  t[every] / t[full]);
+      std::printf("zoom %d: the same with every sprite changing on every tick: %.2f (no limit)\n",
+                  z, t[every] / t[full]);
   }
   ResetSpriteState();
   ResetCelState();

@@ -7,8 +7,8 @@
 // edit, through the dirty marks, against the zoom 8 redraw).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "graphics/cel.h"
@@ -103,7 +103,8 @@ void SetUp() {
     SetCell(x, y, MakeTerrain(0, 1 + i % 4, 0), 1, 0);
   }
   for (int x = 8; x < 12; ++x)
-    for (int y = 6; y < 10; ++y) SetCell(x, y, WithHeightLevel(MakeTerrain(1, 0, 0), CellHeightLevel(GetCell(x, y))), 1, 0);
+    for (int y = 6; y < 10; ++y)
+      SetCell(x, y, WithHeightLevel(MakeTerrain(1, 0, 0), CellHeightLevel(GetCell(x, y))), 1, 0);
   for (int x = 0; x < 14; ++x)
     for (int y = 0; y < 14; y += 3)
       if (MapCell* c = MapCellAt(x, y)) c->terrain |= (x & 1) ? MAP34_DARKEN : MAP34_LIGHTEN;
@@ -135,7 +136,8 @@ void Lookup(const std::vector<uint16_t>& in, std::vector<uint16_t>& out) {
 // over the view (among the buildings, on shaded cells, on the blend patch
 // and on open ground).
 void Edit(int i) {
-  static const int places[][2] = {{6, 6}, {3, 3}, {9, 4}, {4, 10}, {10, 11}, {7, 2}, {2, 8}, {11, 7}};
+  static const int places[][2] = {{6, 6},   {3, 3}, {9, 4}, {4, 10},
+                                  {10, 11}, {7, 2}, {2, 8}, {11, 7}};
   const int x = places[(i / 2) % 8][0], y = places[(i / 2) % 8][1];
   uint32_t t = GetCell(x, y);
   int h = CellHeightLevel(t);

@@ -146,13 +146,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string ours = RENDER_EXE;
-  if (::access("/usr/bin/tmxrasterizer", X_OK) != 0 && std::system("command -v tmxrasterizer >/dev/null") != 0) {
+  if (::access("/usr/bin/tmxrasterizer", X_OK) != 0 &&
+      std::system("command -v tmxrasterizer >/dev/null") != 0) {
     std::fprintf(stderr, "tmxrasterizer is missing: apt-get install tiled\n");
     RemoveTree(root);
     return 1;
   }
-  std::vector<std::string> oursArgs = {ours, "--data", root + "/data", "-d", root + "/out",
-                                       root + "/BENCH.mpp"};
+  std::vector<std::string> oursArgs = {ours, "--data",      root + "/data",
+                                       "-d", root + "/out", root + "/BENCH.mpp"};
   std::vector<std::string> theirArgs = {"tmxrasterizer", root + "/bench.tmx",
                                         root + "/out/tiled.png"};
   // One warm-up each, so both start from a warm file cache.
@@ -165,8 +166,10 @@ int main(int argc, char** argv) {
   }
   double ma = Median(a), mb = Median(b);
   std::printf("71 x 78 map, 64 x 32 tiles, to PNG (median of %d)\n", runs);
-  std::printf("  gridsmith-render  %8.1f ms\n  tmxrasterizer     %8.1f ms\n  ratio %.3f (target: 0.5 or less)\n",
-              ma * 1e3, mb * 1e3, ma / mb);
+  std::printf(
+      "  gridsmith-render  %8.1f ms\n  tmxrasterizer     %8.1f ms\n  ratio %.3f (target: 0.5 or "
+      "less)\n",
+      ma * 1e3, mb * 1e3, ma / mb);
 
   // The demo maps beside the program: one call for all, or one call each.
   std::string exeDir = ours.substr(0, ours.rfind('/'));
@@ -179,7 +182,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
       one.push_back(TimedCommand(all, {"", true}));
       double sum = 0;
-      for (const std::string& m : demo) sum += TimedCommand({ours, "-d", root + "/out", m}, {"", true});
+      for (const std::string& m : demo)
+        sum += TimedCommand({ours, "-d", root + "/out", m}, {"", true});
       each.push_back(sum);
     }
     double m1 = Median(one), m2 = Median(each);

@@ -3,12 +3,12 @@
 // jumps (no overlap), sweeping the whole 640 x 480 screen.
 #include <benchmark/benchmark.h>
 
-#include "system/display.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "system/display.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "system/display.h"
-#include "system/event.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/platform.h"
+#include "system/display.h"
+#include "system/event.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,10 +67,10 @@ class NameIndex {
   // 16 bytes, so that the table of many definitions stays small enough to
   // be found in the cache.
   struct Slot {
-    uint32_t tag = 0;    // low half of the name's hash
-    int32_t def = -1;    // -1: empty
+    uint32_t tag = 0;  // low half of the name's hash
+    int32_t def = -1;  // -1: empty
     uint16_t len = 0;
-    char head[6] = {};   // the name's first bytes, so most compares stay in the slot
+    char head[6] = {};  // the name's first bytes, so most compares stay in the slot
   };
   uint64_t hashOf(std::string_view name) const;
   static unsigned PairOf(uint8_t a, uint8_t b) { return ((a << 4) ^ b ^ (a >> 4 << 9)) & 4095; }
@@ -120,11 +120,12 @@ class ValueIndex {
   };
   struct Users {
     std::string value;
-    int32_t one = -1;            // a user kept outside the heap (most values have one)
-    std::vector<int32_t> heap;   // further users, smallest on top
+    int32_t one = -1;           // a user kept outside the heap (most values have one)
+    std::vector<int32_t> heap;  // further users, smallest on top
   };
   static unsigned FilterBit(std::string_view text) {
-    return static_cast<uint8_t>(text[0]) << 8 | (text.size() > 1 ? static_cast<uint8_t>(text[1]) : 0);
+    return static_cast<uint8_t>(text[0]) << 8 |
+           (text.size() > 1 ? static_cast<uint8_t>(text[1]) : 0);
   }
   static uint64_t HashOf(std::string_view text);
   int32_t idOf(std::string_view text, uint64_t hash) const;

@@ -4,15 +4,15 @@
 // stepped as well as read. Every step must end.
 #include <stdexcept>
 
-#include "base/hooks.h"
+#include "base/bytes.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "fuzz/fuzz.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "base/bytes.h"
 
 namespace {
 
@@ -104,8 +104,9 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   d.layers = 3;
   d.actions = {
       {1, {MakeFrame(0, 0, 10), MakeFrame(0, 1, 0, 4, -2, 1, -1, 2), MakeFrame(0, 2, 20, 1, 0)}},
-      {2, {MakeEvent(5), MakeFrame(0, 3, 15), MakeFrame(-9, 4, 0, 0, 0, 2, 1, 0, 1),
-           MakeFrame(0, 5, 0, 0, 0, 2)}},
+      {2,
+       {MakeEvent(5), MakeFrame(0, 3, 15), MakeFrame(-9, 4, 0, 0, 0, 2, 1, 0, 1),
+        MakeFrame(0, 5, 0, 0, 0, 2)}},
       {7, {MakeFrame(0, 6, 0), MakeEvent(1)}},
   };
   std::vector<uint8_t> good = WriteActionSet(d);

@@ -1,6 +1,7 @@
 // Fuzz target: the CEL page reader, then every accepted cel drawn into a
 // small scene buffer at each zoom and composited as a sprite part, so that
 // run data which passed the reader is also walked the way drawing walks it.
+#include "base/bytes.h"
 #include "base/hooks.h"
 #include "fuzz/fuzz.h"
 #include "graphics/cel.h"
@@ -8,7 +9,6 @@
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "base/bytes.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // Fuzz target: picture files, read from memory and from a file (the whole
 // file and a block of it), then drawn plainly and transparently.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "base/bytes.h"
 #include "fuzz/fuzz.h"
 #include "graphics/gfx.h"
-#include "base/bytes.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ std::vector<uint16_t>& Screen() {
 }
 
 const std::string& TempName() {
-  static std::string name = std::string(P_tmpdir) + "/fuzz_picture_" + std::to_string(getpid()) + ".img";
+  static std::string name =
+      std::string(P_tmpdir) + "/fuzz_picture_" + std::to_string(getpid()) + ".img";
   return name;
 }
 
@@ -56,12 +58,13 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
     b.s32(1);
     b.s32(w);
     b.s32(h);
-    for (int i = 0; i < pixels; ++i) b.u16(static_cast<uint16_t>(i * 0x1357 | (i % 5 ? 0 : 0x8000)));
+    for (int i = 0; i < pixels; ++i)
+      b.u16(static_cast<uint16_t>(i * 0x1357 | (i % 5 ? 0 : 0x8000)));
     return std::string(b.buffer().begin(), b.buffer().end());
   };
   seeds.push_back(picture(4, 3, 12));
   seeds.push_back(picture(32, 32, 1024));
-  seeds.push_back(picture(5, 5, 20));       // short
-  seeds.push_back(picture(-1, 7, 7));       // negative width
+  seeds.push_back(picture(5, 5, 20));         // short
+  seeds.push_back(picture(-1, 7, 7));         // negative width
   seeds.push_back(picture(65536, 65536, 3));  // a header of gigabytes
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/fatal.h"
 #include "fuzz/fuzz.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
-#include "base/bytes.h"
 
 namespace {
 
@@ -91,10 +91,12 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   };
   auto str = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
   std::vector<uint16_t> px(20 * 12);
-  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>((i / 7) * 0x0421 | (i % 11 ? 0 : 0x8000));
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = static_cast<uint16_t>((i / 7) * 0x0421 | (i % 11 ? 0 : 0x8000));
   seeds.push_back(str(EncodeTga(px.data(), 20, 12, 0)));
   std::vector<uint8_t> raw = header(2, 20, 12, 16, 3);
-  for (uint16_t p : px) raw.push_back(static_cast<uint8_t>(p)), raw.push_back(static_cast<uint8_t>(p >> 8));
+  for (uint16_t p : px)
+    raw.push_back(static_cast<uint8_t>(p)), raw.push_back(static_cast<uint8_t>(p >> 8));
   seeds.push_back(str(raw));
   std::vector<uint8_t> cross = header(10, 3, 2, 16, 0);
   cross.insert(cross.end(), {0x83, 0x11, 0x00, 0x01, 0x22, 0x00, 0x33, 0x00});

@@ -1,10 +1,10 @@
 // Fuzz target: the .til reader, and every tile look-up on what it accepted.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "fuzz/fuzz.h"
 #include "map34/map34til.h"
 #include "map34/tilwrite.h"
-#include "base/bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = 0, kind = 0;

@@ -2,8 +2,8 @@
 // it finds.
 #include <cstdio>
 
-#include "fuzz/fuzz.h"
 #include "base/bytes.h"
+#include "fuzz/fuzz.h"
 #include "resfiles/resfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

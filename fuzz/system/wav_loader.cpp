@@ -2,8 +2,8 @@
 // the input or an allocation beyond what the input holds.
 #include <cstdlib>
 
-#include "system/sound.h"
 #include "fuzz/fuzz.h"
+#include "system/sound.h"
 
 namespace {
 

@@ -2,18 +2,19 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz.h"
 #include "base/bytes.h"
+#include "fuzz/fuzz.h"
 // rescomp reads the same resources for its dumps; both readers must agree.
-#include "tools/rescomp/rescomp.cpp"
 #include "toolkit/resource.h"
+#include "tools/rescomp/rescomp.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DialogTemplate t;
   bool ok = ParseDialogTemplate(data, size, &t);
   if (ok != rescomp::ReadDialog(data, size, nullptr, nullptr, nullptr)) __builtin_trap();
   // A damaged resource file dumps to text that compiles back to it.
-  std::vector<uint8_t> file = rescomp::WriteResourceFile({{"D", std::vector<uint8_t>(data, data + size)}});
+  std::vector<uint8_t> file =
+      rescomp::WriteResourceFile({{"D", std::vector<uint8_t>(data, data + size)}});
   std::string text;
   if (!rescomp::DumpText(file.data(), file.size(), &text, nullptr)) __builtin_trap();
   std::vector<uint8_t> again;
@@ -43,7 +44,8 @@ void Record(ByteWriter& w, int32_t kind, int32_t id) {
 
 std::string DialogEntry(int16_t count, bool allKinds) {
   ByteWriter w;
-  for (int16_t v : {int16_t(10040), int16_t(10030), int16_t(10200), int16_t(10100), int16_t(4), count})
+  for (int16_t v :
+       {int16_t(10040), int16_t(10030), int16_t(10200), int16_t(10100), int16_t(4), count})
     w.s16(v);
   if (allKinds) {
     Record(w, 1, 1);
@@ -72,8 +74,8 @@ std::string DialogEntry(int16_t count, bool allKinds) {
 void GsFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(DialogEntry(8, true));
   seeds.push_back(DialogEntry(0, false));
-  seeds.push_back(DialogEntry(9, true));      // a count past the records
-  seeds.push_back(DialogEntry(0x7FFF, true)); // an absurd count
+  seeds.push_back(DialogEntry(9, true));       // a count past the records
+  seeds.push_back(DialogEntry(0x7FFF, true));  // an absurd count
   seeds.push_back(DialogEntry(-1, true));
   std::string badKind = DialogEntry(8, true);
   badKind[12] = 9;

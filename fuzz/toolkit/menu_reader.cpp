@@ -2,17 +2,18 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz.h"
 #include "base/bytes.h"
+#include "fuzz/fuzz.h"
 // rescomp reads the same resources for its dumps; both readers must agree.
-#include "tools/rescomp/rescomp.cpp"
 #include "toolkit/menubar.h"
+#include "tools/rescomp/rescomp.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<MenuTitle> titles;
   bool ok = ParseMenuResource(data, size, &titles);
   if (ok != rescomp::ReadMenu(data, size, nullptr, nullptr, nullptr)) __builtin_trap();
-  std::vector<uint8_t> file = rescomp::WriteResourceFile({{"M", std::vector<uint8_t>(data, data + size)}});
+  std::vector<uint8_t> file =
+      rescomp::WriteResourceFile({{"M", std::vector<uint8_t>(data, data + size)}});
   std::string text;
   if (!rescomp::DumpText(file.data(), file.size(), &text, nullptr)) __builtin_trap();
   std::vector<uint8_t> again;

@@ -1,12 +1,13 @@
 #include "base/fatal.h"
-#include "base/reset.h"
-#include "base/hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 #include <vector>
+
+#include "base/hooks.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ class Fatal : public ::testing::Test {
     gHooks.fatalBox = RecordBox;
     gHooks.cursorReset = Cursor;
   }
-  void TearDown() override {
-    ResetBaseLayer();
-  }
+  void TearDown() override { ResetBaseLayer(); }
   template <typename F>
   Ended Catch(F f) {
     try {
@@ -69,9 +68,9 @@ TEST_F(Fatal, ExitRunsHandlersInOrderBeforeTheBox) {
   EXPECT_EQ(e.text, "Cannot load til\\ARIDIM.TIL (7)");
   EXPECT_EQ(e.status, 1);
   EXPECT_FALSE(e.aborted);
-  EXPECT_EQ(events, (std::vector<std::string>{"cursor", "first", "second",
-                                               "box Exiting: Cannot load til\\ARIDIM.TIL (7)",
-                                               "end"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"cursor", "first", "second",
+                                      "box Exiting: Cannot load til\\ARIDIM.TIL (7)", "end"}));
 }
 
 TEST_F(Fatal, NoBoxWithoutMainWindowOrWithoutText) {
@@ -105,8 +104,8 @@ TEST_F(Fatal, AssertionShowsTheBoxFirstAndAborts) {
   int index = -1;
   int line = __LINE__ + 1;
   Ended e = Catch([index] { GS_ASSERT(index >= 0, "map34til"); });
-  std::string want = "Assert failure from expression index >= 0 in map34til on line " +
-                     std::to_string(line) + ".";
+  std::string want =
+      "Assert failure from expression index >= 0 in map34til on line " + std::to_string(line) + ".";
   EXPECT_EQ(e.text, want);
   EXPECT_TRUE(e.aborted);
   EXPECT_EQ(events, (std::vector<std::string>{"box Exiting: " + want, "first", "end"}));
@@ -132,7 +131,7 @@ TEST_F(Fatal, FailingHandlerDoesNotRunTwice) {
   EXPECT_EQ(e.text, "outer");
   EXPECT_FALSE(e.aborted);
   EXPECT_EQ(events, (std::vector<std::string>{"cursor", "first", "failing", "second",
-                                               "box Exiting: outer", "end"}));
+                                              "box Exiting: outer", "end"}));
 
   // The quiet way out has no message of its own: the handler's is shown.
   ResetFatalState();
@@ -156,12 +155,13 @@ void FailingAfterAssert() {
 TEST_F(Fatal, NestedFailuresShowOneBoxAndAbortAfterAnAssertion) {
   hMain = &window;
   AddExitHandler(FailingAfterAssert);
-  Ended e = Catch([] { AssertFailed("Assert failure from expression %s in %s on line %d.", "x", "cel", 9); });
+  Ended e = Catch(
+      [] { AssertFailed("Assert failure from expression %s in %s on line %d.", "x", "cel", 9); });
   EXPECT_EQ(e.text, "Assert failure from expression x in cel on line 9.");
   EXPECT_TRUE(e.aborted);
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "box Exiting: Assert failure from expression x in cel on line 9.", "failing",
-                        "end"}));
+                        "box Exiting: Assert failure from expression x in cel on line 9.",
+                        "failing", "end"}));
 
   ResetFatalState();
   events.clear();
@@ -172,7 +172,7 @@ TEST_F(Fatal, NestedFailuresShowOneBoxAndAbortAfterAnAssertion) {
   EXPECT_EQ(e.text, "outer");
   EXPECT_TRUE(e.aborted);
   EXPECT_EQ(events, (std::vector<std::string>{"cursor", "asserting", "box Exiting: outer", "second",
-                                               "end"}));
+                                              "end"}));
 }
 
 // A test's end action leaves the path by throwing; the next failure is a

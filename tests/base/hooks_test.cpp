@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/reset.h"
 #include "base/fatal.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ class Hooked : public ::testing::Test {
     gHooks.fatalBox = [](const char*, const char*) {};
     SetFatalEndAction(Throw);
   }
-  void TearDown() override {
-    ResetBaseLayer();
-  }
+  void TearDown() override { ResetBaseLayer(); }
 };
 
 // Drawing that fails fatally half-way (a test observing the fatal path goes

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/reset.h"
-#include "base/hooks.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
+#include "base/reset.h"
 
 namespace {
 
@@ -172,7 +172,8 @@ TEST_F(ListTest, SortWithCallerCompare) {
   int v[] = {5, 1, 4, 1};
   Fill({&v[0], &v[1], &v[2], &v[3]});
   ListSort(
-      list, [](const void* later, const void* earlier) {
+      list,
+      [](const void* later, const void* earlier) {
         return *static_cast<const int*>(later) - *static_cast<const int*>(earlier);
       },
       1);
@@ -198,8 +199,7 @@ struct FatalSeen : std::runtime_error {
 
 TEST_F(ListTest, HeaderAllocationFailureIsFatalWithTheToolkitText) {
   SetFatalEndAction([](const FatalEnd& end) {
-    throw FatalSeen(std::string(end.text ? end.text : "<none>") + "/" +
-                    std::to_string(end.status));
+    throw FatalSeen(std::string(end.text ? end.text : "<none>") + "/" + std::to_string(end.status));
   });
   gHooks.outOfMemoryText = [] { return "Out of memory"; };
   ListGlobals().allocationsLeft = 0;

@@ -51,8 +51,8 @@ TEST(Cardgen, IncompleteCardSuppressesTheOutput) {
   // A card never closed is not counted, so it is not written either.
   Compiled open = Cards("{9.'x'.\n{2.'a'.'b'.0.0.0.0.0.0.0.0.0.0.0.0.}\n{8.\n");
   EXPECT_EQ(open.errors, 0);
-  EXPECT_EQ(Bytes(open.bytes), Hex("'SUPPORT' 00 00 '1.0' 00 01 00 00 00 02 00") +
-                                   Bytes(good.bytes).substr(19));
+  EXPECT_EQ(Bytes(open.bytes),
+            Hex("'SUPPORT' 00 00 '1.0' 00 01 00 00 00 02 00") + Bytes(good.bytes).substr(19));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The three programs as a user runs them: command lines, file naming, exit
 // status, the console text and the files left on disk.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>

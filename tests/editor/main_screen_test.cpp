@@ -130,7 +130,6 @@ TEST(MainScreenTest, LoadThroughTheChooserReadsTheMapSavedBefore) {
 
 namespace {
 
-
 int Slot(int w) { return w & 15; }
 int Height(int w) { return (w >> 4) & 7; }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 std::string Ctrl(const char* key, bool shift = false) {
   std::string s = "after 50 key down lctrl\n";
   if (shift) s += "after 10 key down lshift\n";
@@ -24,7 +23,6 @@ std::string Snap(const char* name) {
   return std::string("after 50 move 630 470\nafter 300 screenshot ") + name + "\n";
 }
 
-
 std::string SaveAs(const char* name) {
   return Menu('f', 'a') + "after 300 type " + name +
          "\nafter 50 press enter\nafter 300 type same\nafter 50 press enter\n";
@@ -37,12 +35,12 @@ TEST(UndoMainTest, CtrlZPutsTheViewBackAndCtrlYBringsTheChangeAgain) {
   std::string script = StartScript() + Snap("before.tga") +
                        // Slot 1 (a blend) painted on one cell.
                        "after 200 click 470 224\n"
-                       "after 50 click " + At(5, 5) + "\n" + Snap("painted.tga") +
-                       Ctrl("z") + Snap("undone.tga") + Ctrl("y") + Snap("redone.tga") +
-                       Ctrl("z") + Ctrl("z", true) + Snap("redone2.tga") +
+                       "after 50 click " +
+                       At(5, 5) + "\n" + Snap("painted.tga") + Ctrl("z") + Snap("undone.tga") +
+                       Ctrl("y") + Snap("redone.tga") + Ctrl("z") + Ctrl("z", true) +
+                       Snap("redone2.tga") +
                        // Undo again, then the Edit menu's Redo item.
-                       Ctrl("z") + Menu('e', 'r') + Snap("menuredo.tga") +
-                       "after 500 quit\n";
+                       Ctrl("z") + Menu('e', 'r') + Snap("menuredo.tga") + "after 500 quit\n";
   EditorRun run = RunEditor(tree, script);
   ASSERT_EQ(run.status, 1) << run.output;
   ::Shot before = ReadShot(tree.path("before.tga")), painted = ReadShot(tree.path("painted.tga")),
@@ -65,21 +63,33 @@ TEST(UndoMainTest, AMapSavedAfterUndoingEveryActionEqualsTheMapBefore) {
                        // A blend painted along a drag, then a hill raised on the
                        // heights page, then a region copy.
                        "after 200 click 470 224\n"
-                       "after 50 down " + At(3, 6) + "\n"
-                       "after 20 move " + At(4, 6) + "\n"
-                       "after 20 move " + At(5, 6) + "\n"
-                       "after 20 up " + At(5, 6) + "\n"
+                       "after 50 down " +
+                       At(3, 6) +
+                       "\n"
+                       "after 20 move " +
+                       At(4, 6) +
+                       "\n"
+                       "after 20 move " +
+                       At(5, 6) +
+                       "\n"
+                       "after 20 up " +
+                       At(5, 6) +
+                       "\n"
                        "after 50 click 470 199\n"
                        "after 50 click 580 175\n"
-                       "after 50 click " + At(10, 9) + "\n"
-                       "after 50 click " + At(10, 9) + "\n"
+                       "after 50 click " +
+                       At(10, 9) +
+                       "\n"
+                       "after 50 click " +
+                       At(10, 9) +
+                       "\n"
                        "after 50 click 475 175\n" +
-                       Menu('r', 'c') + "after 100 down " + At(3, 6) + "\n" +
-                       "after 20 move " + At(5, 6) + "\n" + "after 20 up " + At(5, 6) + "\n" +
-                       Menu('r', 'o') + "after 100 click " + At(3, 12) + "\n" + Menu('r', 'f') +
-                       SaveAs("edited") + Ctrl("z") + Ctrl("z") + Ctrl("z") + Ctrl("z") +
-                       Ctrl("z") + SaveAs("undone") + Ctrl("y") + Ctrl("y") + Ctrl("y") +
-                       Ctrl("y") + SaveAs("redone") + "after 500 quit\n";
+                       Menu('r', 'c') + "after 100 down " + At(3, 6) + "\n" + "after 20 move " +
+                       At(5, 6) + "\n" + "after 20 up " + At(5, 6) + "\n" + Menu('r', 'o') +
+                       "after 100 click " + At(3, 12) + "\n" + Menu('r', 'f') + SaveAs("edited") +
+                       Ctrl("z") + Ctrl("z") + Ctrl("z") + Ctrl("z") + Ctrl("z") +
+                       SaveAs("undone") + Ctrl("y") + Ctrl("y") + Ctrl("y") + Ctrl("y") +
+                       SaveAs("redone") + "after 500 quit\n";
   EditorRun run = RunEditor(tree, script);
   ASSERT_EQ(run.status, 1) << run.output;
   std::vector<uint8_t> fresh = ReadBytes(tree.path("mpp/fresh.mpp")),

@@ -1,6 +1,5 @@
 // Undo and redo: every kind of change comes back exactly, steps are what the
 // user did, and the history stays within its budget.
-#include "editor/reset.h"
 #include "editor/undo.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "editor/reset.h"
 #include "graphics/celwrite.h"
 #include "graphics/sprite.h"
 #include "map34/map34.h"

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 RunResult Pack(const ScratchDir& d, const std::vector<std::string>& args) {
   return RunIn(d.root(), MUKPACK_EXE, args);
@@ -25,7 +27,8 @@ std::vector<MukEntry> Directory(const std::string& archive) {
   EXPECT_EQ(h.magic, MUK_MAGIC);
   EXPECT_EQ(h.version, MUK_VERSION);
   EXPECT_EQ(std::string(archive.data(), 34), std::string(MUK_SIGNATURE) + "\x1A");
-  EXPECT_TRUE(MukParseDirectory(a.data() + MUK_HEADER_SIZE, a.size() - MUK_HEADER_SIZE, h.count, &dir));
+  EXPECT_TRUE(
+      MukParseDirectory(a.data() + MUK_HEADER_SIZE, a.size() - MUK_HEADER_SIZE, h.count, &dir));
   return dir;
 }
 
@@ -46,7 +49,8 @@ TEST(Mukpack, BuildsSortedBackToBackArchivesThatExtract) {
   // (0x5F) comes before every one of them.
   std::vector<std::string> names;
   for (const MukEntry& e : dir) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"_A.BIN", "EMPTY", "SET0001.BIN", "set0002.bin", "Zed.TXT"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"_A.BIN", "EMPTY", "SET0001.BIN", "set0002.bin", "Zed.TXT"}));
   uint64_t at = MUK_HEADER_SIZE + MUK_ENTRY_SIZE * dir.size();
   for (const MukEntry& e : dir) {
     EXPECT_EQ(e.offset, at) << e.name;
@@ -115,7 +119,8 @@ TEST(Mukpack, WritesAFreshFileBesideTheArchive) {
   r = Pack(d, {"SET.MUK", "SET.tmp"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(d.read("victim"), "precious");
-  EXPECT_EQ(d.list(), (std::vector<std::string>{"SET", "SET.MUK", "SET.MUK.tmp", "SET.tmp", "victim"}));
+  EXPECT_EQ(d.list(),
+            (std::vector<std::string>{"SET", "SET.MUK", "SET.MUK.tmp", "SET.tmp", "victim"}));
 }
 
 // A named pipe would block an open for ever: as an input, as the archive to

@@ -22,5 +22,4 @@ struct RunResult {
 RunResult RunIn(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args, long fileSizeLimit = -1);
 
-
 std::vector<uint8_t> Pattern(size_t n, uint32_t seed);

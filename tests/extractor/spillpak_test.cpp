@@ -13,7 +13,9 @@ namespace {
 
 const std::string kUsage = "Usage:\n\n   SPILLPAK resfile[.RES] [reslist[.LST]]\n";
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 std::string Text(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 RunResult Spill(const ScratchDir& d, const std::vector<std::string>& args,
@@ -31,8 +33,8 @@ std::string Finished(int errors) {
 }
 
 // An archive whose directory is written as given, data back to back.
-std::vector<uint8_t> RawArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members,
-                                int count = -1) {
+std::vector<uint8_t> RawArchive(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members, int count = -1) {
   std::vector<std::string> names;
   std::vector<uint64_t> sizes;
   for (const auto& m : members) {
@@ -45,7 +47,8 @@ std::vector<uint8_t> RawArchive(const std::vector<std::pair<std::string, std::ve
     if (members[i].first.size() >= MUK_NAME_SIZE)
       std::memcpy(out.data() + MUK_HEADER_SIZE + MUK_ENTRY_SIZE * i, members[i].first.data(),
                   MUK_NAME_SIZE);
-  if (count >= -32768 && count != -1) PutU16(out.data() + MUK_COUNT_AT, static_cast<uint16_t>(count));
+  if (count >= -32768 && count != -1)
+    PutU16(out.data() + MUK_COUNT_AT, static_cast<uint16_t>(count));
   for (const auto& m : members) out.insert(out.end(), m.second.begin(), m.second.end());
   return out;
 }
@@ -53,10 +56,9 @@ std::vector<uint8_t> RawArchive(const std::vector<std::pair<std::string, std::ve
 TEST(Spillpak, ExtractsEveryMemberAndListsWhatItMade) {
   ScratchDir d;
   std::vector<uint8_t> big = Pattern(1200001, 1), exact = Pattern(500000, 2);
-  d.put("DATA.MUK", MukBuildArchive({{"C.BIN", big},
-                                     {"A.TXT", Bytes("abc")},
-                                     {"EMPTY.BIN", {}},
-                                     {"B.BIN", exact}}));
+  d.put("DATA.MUK",
+        MukBuildArchive(
+            {{"C.BIN", big}, {"A.TXT", Bytes("abc")}, {"EMPTY.BIN", {}}, {"B.BIN", exact}}));
   RunResult r = Spill(d, {"DATA"});
   EXPECT_EQ(r.out, "File Count = 4\n\r" + Extracting("A.TXT", 3) + Extracting("B.BIN", 500000) +
                        Extracting("C.BIN", 1200001) + Extracting("EMPTY.BIN", 0) + Finished(0));
@@ -66,7 +68,8 @@ TEST(Spillpak, ExtractsEveryMemberAndListsWhatItMade) {
   EXPECT_EQ(d.read("B.BIN"), Text(exact));
   EXPECT_EQ(d.read("C.BIN"), Text(big));
   // An empty member makes no file.
-  EXPECT_EQ(d.list(), (std::vector<std::string>{"A.TXT", "B.BIN", "C.BIN", "DATA.LST", "DATA.MUK"}));
+  EXPECT_EQ(d.list(),
+            (std::vector<std::string>{"A.TXT", "B.BIN", "C.BIN", "DATA.LST", "DATA.MUK"}));
 }
 
 TEST(Spillpak, NamesOfArchiveAndList) {
@@ -129,7 +132,8 @@ TEST(Spillpak, UsageAndOpenErrors) {
 TEST(Spillpak, ExistingFileIsReportedKeptAndTheRestExtracted) {
   ScratchDir d;
   std::vector<uint8_t> b = Pattern(700000, 3);
-  d.put("DATA.MUK", MukBuildArchive({{"A.BIN", Bytes("aaa")}, {"B.BIN", b}, {"C.BIN", Bytes("ccc")}}));
+  d.put("DATA.MUK",
+        MukBuildArchive({{"A.BIN", Bytes("aaa")}, {"B.BIN", b}, {"C.BIN", Bytes("ccc")}}));
   d.put("B.BIN", "keep me");
   RunResult r = Spill(d, {"DATA"});
   EXPECT_EQ(r.out, "File Count = 3\n\r" + Extracting("A.BIN", 3) + Extracting("B.BIN", 700000) +
@@ -146,7 +150,7 @@ TEST(Spillpak, HostileNamesAreRefusedAndSkipped) {
   d.dir("work");
   std::string unterminated = "ABCDEFGHIJKLM";  // 13 bytes, no NUL
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
-      {"", Bytes("e")},          {".", Bytes("d")},          {"..", Bytes("dd")},
+      {"", Bytes("e")},           {".", Bytes("d")},          {"..", Bytes("dd")},
       {"../EVIL", Bytes("evil")}, {"a/b", Bytes("ab")},       {"a\\b", Bytes("ab")},
       {"/tmp/x", Bytes("abs")},   {unterminated, Bytes("u")}, {"GOOD.BIN", Bytes("good")},
   };
@@ -172,8 +176,10 @@ TEST(Spillpak, HostileNamesAreRefusedAndSkipped) {
 TEST(Spillpak, NamesWithControlCharactersAreRefused) {
   struct Case {
     std::string name, shown;
-  } const cases[] = {
-      {"A\nB.BIN", "A\\x0AB.BIN"}, {"\x1B[2J", "\\x1B[2J"}, {"DEL\x7F", "DEL\\x7F"}, {"TAB\t.X", "TAB\\x09.X"}};
+  } const cases[] = {{"A\nB.BIN", "A\\x0AB.BIN"},
+                     {"\x1B[2J", "\\x1B[2J"},
+                     {"DEL\x7F", "DEL\\x7F"},
+                     {"TAB\t.X", "TAB\\x09.X"}};
   ScratchDir d;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   for (const Case& c : cases) members.push_back({c.name, Bytes("xx")});
@@ -251,7 +257,8 @@ TEST(Spillpak, EntryCountOutOfRangeIsRefused) {
 
 TEST(Spillpak, TruncatedArchivesAreReportedNotSilent) {
   std::vector<uint8_t> big = Pattern(1100000, 4);
-  std::vector<uint8_t> whole = MukBuildArchive({{"A.BIN", Bytes("aaaa")}, {"B.BIN", big}, {"C.BIN", Bytes("c")}});
+  std::vector<uint8_t> whole =
+      MukBuildArchive({{"A.BIN", Bytes("aaaa")}, {"B.BIN", big}, {"C.BIN", Bytes("c")}});
   size_t dataAt = MUK_HEADER_SIZE + 3 * MUK_ENTRY_SIZE;
   {
     // Cut inside B's second chunk: what is there is written, the second
@@ -290,7 +297,8 @@ TEST(Spillpak, TruncatedArchivesAreReportedNotSilent) {
 TEST(Spillpak, FailedWritesAreCountedPerChunk) {
   ScratchDir d;
   std::vector<uint8_t> big = Pattern(1200000, 5);
-  d.put("DATA.MUK", MukBuildArchive({{"A.BIN", Bytes("aaa")}, {"B.BIN", big}, {"C.BIN", Bytes("ccc")}}));
+  d.put("DATA.MUK",
+        MukBuildArchive({{"A.BIN", Bytes("aaa")}, {"B.BIN", big}, {"C.BIN", Bytes("ccc")}}));
   RunResult r = RunIn(d.root(), SPILLPAK_EXE, {"DATA"}, 600000);
   const std::string writing = "ERROR: writing data to B.BIN";
   EXPECT_EQ(r.out, "File Count = 3\n\r" + Extracting("A.BIN", 3) + Extracting("B.BIN", 1200000) +
@@ -304,8 +312,8 @@ TEST(Spillpak, FailedWritesAreCountedPerChunk) {
   ScratchDir l;
   l.put("DATA.MUK", MukBuildArchive({{"A.BIN", Bytes("aaa")}}));
   r = RunIn(l.root(), SPILLPAK_EXE, {"DATA"}, 5);
-  EXPECT_EQ(r.out, "File Count = 1\n\r" + Extracting("A.BIN", 3) + "ERROR: writing data to DATA.LST" +
-                       Finished(1));
+  EXPECT_EQ(r.out, "File Count = 1\n\r" + Extracting("A.BIN", 3) +
+                       "ERROR: writing data to DATA.LST" + Finished(1));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -316,8 +324,9 @@ TEST(Spillpak, LargeSizesPrintUnsigned) {
   PutU32(a.data() + MUK_HEADER_SIZE + MUK_NAME_SIZE + 4, 3000000000u);
   d.put("DATA.MUK", a);
   RunResult r = Spill(d, {"DATA"});
-  EXPECT_EQ(r.out, "File Count = 1\n\rExtracting .., Size 3000000000...\n\rERROR: bad file name ..\n\r" +
-                       Finished(1));
+  EXPECT_EQ(r.out,
+            "File Count = 1\n\rExtracting .., Size 3000000000...\n\rERROR: bad file name ..\n\r" +
+                Finished(1));
 }
 
 // The exit status is the error count, but never one that reads as success

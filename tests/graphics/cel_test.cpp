@@ -10,7 +10,8 @@ using CelTest = SpriteWorld;
 // Ten cels whose width is 1 + their number, so a wrong cel shows at once.
 std::vector<CelDesc> TenCels() {
   std::vector<CelDesc> cels;
-  for (int i = 0; i < 10; ++i) cels.push_back(SolidCel(1 + i, 2, static_cast<uint16_t>(0x100 + i), i, 1, 3));
+  for (int i = 0; i < 10; ++i)
+    cels.push_back(SolidCel(1 + i, 2, static_cast<uint16_t>(0x100 + i), i, 1, 3));
   return cels;
 }
 
@@ -147,7 +148,11 @@ TEST_F(CelTest, RecordsMustEndExactlyAtTheirSize) {
   } cases[] = {
       {"two runs ending at the size", {0, 0, 2, 1, 2, 5, 1, 1, 9}, 0, true, 2},
       {"no runs at all", {}, 0, true, 0},
-      {"last run claims more pixels than the record holds", {0, 0, 2, 1, 2, 5, 1, 3, 9}, 0, false, 0},
+      {"last run claims more pixels than the record holds",
+       {0, 0, 2, 1, 2, 5, 1, 3, 9},
+       0,
+       false,
+       0},
       {"run of zero pixels", {0, 0, 0}, 0, false, 0},
       {"record ends inside a run head", {0, 0, 1, 7, 4}, 0, false, 0},
       {"size smaller than the head", {}, -2, false, 0},

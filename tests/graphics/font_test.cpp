@@ -1,20 +1,20 @@
 // Bitmap fonts: loading, measuring, glyph clipping, text flags, and the three
 // fonts the build renders.
 
-#include "graphics/reset.h"
 #include "graphics/font.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/fatal.h"
 #include "graphics/gfx.h"
+#include "graphics/reset.h"
 
 namespace {
 
@@ -70,10 +70,8 @@ std::vector<uint8_t> BuildFont(int height, bool twoBit, int first, int last,
 
 // A five-row font: 'A' 3 wide, 'B' 2 wide with a column of spacing, ' '.
 const std::vector<Art> kGlyphs = {
-    {'A', 1, {"...", ".#.", "#.#", "###", "#.#"}},
-    {'B', 1, {"##", "#.", "##", "#.", "##"}},
-    {'~', 0, {"..", "#.", ".#", "..", ".."}},
-    {' ', 2, {".", ".", ".", ".", "."}},
+    {'A', 1, {"...", ".#.", "#.#", "###", "#.#"}},      {'B', 1, {"##", "#.", "##", "#.", "##"}},
+    {'~', 0, {"..", "#.", ".#", "..", ".."}},           {' ', 2, {".", ".", ".", ".", "."}},
     {'c', 1, {"....", "....", "####", "#...", "####"}},
 };
 
@@ -120,7 +118,7 @@ TEST_F(Fonts, HeaderAndMeasuring) {
   EXPECT_EQ(FontHeight(font1), 5);
   EXPECT_EQ(CharAdvance('A', font1), 4);
   EXPECT_EQ(CharAdvance('B', font1), 3);
-  EXPECT_EQ(CharAdvance('d', font1), 0);  // a zero-width glyph
+  EXPECT_EQ(CharAdvance('d', font1), 0);   // a zero-width glyph
   EXPECT_EQ(CharAdvance(0x1F, font1), 0);  // before the first code
   EXPECT_EQ(CharAdvance(0x7F, font1), 0);  // after the last
   struct Case {
@@ -128,8 +126,8 @@ TEST_F(Fonts, HeaderAndMeasuring) {
     int length;
     int width;
   } cases[] = {
-      {"AB", 4, 4 + 3 + 2 * 3}, {"AB", -1, 7}, {"AB", 1, 4},      {"A~B", 2, 7},
-      {"A~B", -1, 7},           {"", 2, 6},    {"AB", 0, 0},      {"~~", -1, 0},
+      {"AB", 4, 4 + 3 + 2 * 3}, {"AB", -1, 7}, {"AB", 1, 4}, {"A~B", 2, 7},
+      {"A~B", -1, 7},           {"", 2, 6},    {"AB", 0, 0}, {"~~", -1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text, font1, c.length), c.width) << c.text;
 
@@ -176,8 +174,7 @@ TEST_F(Fonts, GlyphsAndClipping) {
   PopClip();
 
   // Two bits: the shades come from the colour at half and three quarters.
-  std::vector<uint8_t> two =
-      BuildFont(3, true, 'a', 'b', {{'a', 0, {"#+-", ".#.", "-.+"}}});
+  std::vector<uint8_t> two = BuildFont(3, true, 'a', 'b', {{'a', 0, {"#+-", ".#.", "-.+"}}});
   Font* f2 = ParseFont(two.data(), two.size());
   for (bool wide : {false, true}) {
     SetPixelLayout(wide);
@@ -195,8 +192,8 @@ TEST_F(Fonts, GlyphsAndClipping) {
 TEST_F(Fonts, TextHighlightAlignmentAndBox) {
   const std::map<uint16_t, char> names = {{1, '#'}, {2, '*'}, {3, '='}};
   DrawText(0, 0, "A~Bc", 3, 1, -1, 2, font1, 0);
-  EXPECT_EQ(Grab(0, 0, 12, 5, names), (Rows{"....**......", ".#..*.......", "#.#.**.####.",
-                                            "###.*..#....", "#.#.**.####."}));
+  EXPECT_EQ(Grab(0, 0, 12, 5, names),
+            (Rows{"....**......", ".#..*.......", "#.#.**.####.", "###.*..#....", "#.#.**.####."}));
   std::fill(target.begin(), target.end(), 0);
   DrawText(0, 0, "A~~B", 3, 1, -1, 2, font1, 0);  // "~~" is a plain "~"
   EXPECT_EQ(Grab(0, 0, 9, 3, names), (Rows{"......##.", ".#..#.#..", "#.#..###."}));
@@ -357,9 +354,15 @@ TEST_F(Fonts, BuiltFontsDrawTheirGlyphs) {
         for (int c = 0; c < static_cast<int>(g[r].size()); ++c) {
           uint16_t want = 0;
           switch (g[r][c]) {
-            case '#': want = hot ? 0x001F : 0x7FFF; break;
-            case '+': want = hot ? hotMost : most; break;
-            case '-': want = hot ? hotHalf : half; break;
+            case '#':
+              want = hot ? 0x001F : 0x7FFF;
+              break;
+            case '+':
+              want = hot ? hotMost : most;
+              break;
+            case '-':
+              want = hot ? hotHalf : half;
+              break;
           }
           ASSERT_EQ(px[static_cast<size_t>(r) * 300 + x + c], want) << *p << " " << r << "," << c;
         }

@@ -1,17 +1,17 @@
 // Pixels, clip stack and primitives on off-screen targets in both layouts.
 
-#include "graphics/reset.h"
 #include "graphics/gfx.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/bytes.h"
+#include "graphics/reset.h"
 
 namespace {
 
@@ -274,10 +274,18 @@ TEST_F(Gfx, BlocksMatchAPerPixelModel) {
       const int op = iter % 4;
       std::vector<uint16_t> back(block.size(), 0x5555), backModel = back;
       switch (op) {
-        case 0: FillRect(x, y, w, h, 0x7ABC); break;
-        case 1: CopyToTarget(block.data(), x, y, w, h); break;
-        case 2: CopyTransparent(block.data(), x, y, w, h); break;
-        case 3: CopyFromTarget(x, y, back.data(), w, h); break;
+        case 0:
+          FillRect(x, y, w, h, 0x7ABC);
+          break;
+        case 1:
+          CopyToTarget(block.data(), x, y, w, h);
+          break;
+        case 2:
+          CopyTransparent(block.data(), x, y, w, h);
+          break;
+        case 3:
+          CopyFromTarget(x, y, back.data(), w, h);
+          break;
       }
       for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
@@ -315,7 +323,8 @@ TEST_F(Gfx, TransparentCopyOfEveryWidthAndAlignment) {
         SetDrawTarget(c.mem.data(), c.stride * 2, c.width, 1);
         CopyTransparent(src.data(), x, 0, w, 1);
         for (int i = 0; i < w; ++i)
-          if (!(src[static_cast<size_t>(i)] & flag)) model.at(x + i, 0) = src[static_cast<size_t>(i)];
+          if (!(src[static_cast<size_t>(i)] & flag))
+            model.at(x + i, 0) = src[static_cast<size_t>(i)];
         ASSERT_EQ(c.mem, model.mem) << "width " << w << " at " << x << (wide ? " 565" : " 555");
       }
   }

@@ -1,10 +1,10 @@
 // The scene buffer: cels drawn with depth, sprite spans composited over it at
 // every zoom, dirty intervals, and picking.
-#include "base/hooks.h"
 #include "graphics/scene.h"
 
 #include <random>
 
+#include "base/hooks.h"
 #include "sprite_fixture.h"
 
 namespace {
@@ -82,7 +82,9 @@ TEST_F(SceneTest, DirtyIntervalsMergeWithinTenPixels) {
   } cases[] = {
       {"five apart merge", {{0, 10}, {15, 6}}, {{0, 20}}},
       {"fifteen apart stay two", {{0, 10}, {25, 6}}, {{0, 9}, {25, 30}}},
-      {"a bridge swallows the followers", {{0, 10}, {40, 10}, {80, 5}, {15, 16}}, {{0, 49}, {80, 84}}},
+      {"a bridge swallows the followers",
+       {{0, 10}, {40, 10}, {80, 5}, {15, 16}},
+       {{0, 49}, {80, 84}}},
       {"kept in order", {{50, 11}, {0, 6}}, {{0, 5}, {50, 60}}},
       {"grows to the left", {{20, 11}, {5, 8}}, {{5, 30}}},
       {"inside an interval", {{0, 40}, {10, 3}}, {{0, 39}}},
@@ -150,7 +152,8 @@ TEST_F(SceneTest, ScreenRectsCoverEveryColumnAtDoubleSize) {
         ClearDirtyIntervals();
       }
       for (int x = c.x; x < c.x + c.width; ++x)
-        EXPECT_EQ(At(x, 3), 0x1234) << "at " << x << " rect " << c.x << "+" << c.width << " way " << how;
+        EXPECT_EQ(At(x, 3), 0x1234)
+            << "at " << x << " rect " << c.x << "+" << c.width << " way " << how;
     }
   }
 }
@@ -192,7 +195,7 @@ TEST_F(SceneTest, DepthTestTintAndDither) {
   Cel* cel = MakeCel(RunCel({0x7C00, 0x7C00, 0x7C00, 0x7C00}, 0, 0, 0));
   FillBuffer(0x0010, 0);
   for (int x = 0; x < 2; ++x) Dep(x, 3) = 200;  // something nearer stands there
-  DrawCelToScene(cel, 0, 3, 100, 1, 0);  // depth 49
+  DrawCelToScene(cel, 0, 3, 100, 1, 0);         // depth 49
   EXPECT_EQ(Buf(0, 3), 0x0010);
   EXPECT_EQ(Buf(2, 3), 0x7C00);
   EXPECT_EQ(Dep(2, 3), 49);
@@ -272,7 +275,8 @@ TEST_F(SceneTest, CelsDrawnIntoTheBufferAndSpritePartsAgreeAtHalfSize) {
     RenderSceneRect(0, 0, W, H);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
-        ASSERT_EQ(At(x, y), drawn[static_cast<size_t>(y) * W + x]) << x << "," << y << " facing " << facing;
+        ASSERT_EQ(At(x, y), drawn[static_cast<size_t>(y) * W + x])
+            << x << "," << y << " facing " << facing;
     RemovePart(p);
   }
 }
@@ -392,7 +396,8 @@ TEST_F(SceneTest, AtMostTwentySpansCountAndTheDeepestIsLeftOut) {
   FillBuffer(0, 0);
   Cel* nearest = MakeCel(RunCel({500}, 0, 0, 0));
   Place(nearest, 5, 3, 210);  // joins first
-  for (int i = 1; i <= 20; ++i) Place(MakeCel(RunCel({static_cast<uint16_t>(i)}, 0, 0, 0)), 5, 3, 10 * i);
+  for (int i = 1; i <= 20; ++i)
+    Place(MakeCel(RunCel({static_cast<uint16_t>(i)}, 0, 0, 0)), 5, 3, 10 * i);
   ComposeDirtyIntervals();
   EXPECT_EQ(At(5, 3), 20);
   ComposeRowReference(5, 5, 3);
@@ -418,17 +423,22 @@ TEST_F(SceneTest, FastComposeMatchesTheReferencePixelForPixel) {
         run.x = static_cast<int16_t>(rnd(-10, 10));
         run.row = static_cast<int16_t>(r);
         for (int k = rnd(1, 30); k > 0; --k)
-          run.pixels.push_back(static_cast<uint16_t>(rnd(0, 0xFFFF) & (rnd(0, 3) ? 0x7FFF : 0xFFFF)));
+          run.pixels.push_back(
+              static_cast<uint16_t>(rnd(0, 0xFFFF) & (rnd(0, 3) ? 0x7FFF : 0xFFFF)));
         d.runs.push_back(run);
       }
       Place(MakeCel(d), rnd(-20, 150), rnd(-4, 70), rnd(0, 300), rnd(0, 1) ? 1 : -1);
     }
     // A crowd deeper than the active-set limit.
     for (int i = 0; i < 25; ++i)
-      Place(MakeCel(RunCel(std::vector<uint16_t>(rnd(1, 20), static_cast<uint16_t>(0x8000 | rnd(0, 0x7FFF))), 0, 0, 0)), 20 + i, 10, rnd(0, 400));
+      Place(MakeCel(RunCel(
+                std::vector<uint16_t>(rnd(1, 20), static_cast<uint16_t>(0x8000 | rnd(0, 0x7FFF))),
+                0, 0, 0)),
+            20 + i, 10, rnd(0, 400));
     std::vector<uint16_t> fast(screen.size()), ref(screen.size());
     for (int row = 0; row < H; ++row) {
-      for (auto [xs, xe] : {std::pair{0, 200}, std::pair{7, 33}, std::pair{-5, 2}, std::pair{21, 21}}) {
+      for (auto [xs, xe] :
+           {std::pair{0, 200}, std::pair{7, 33}, std::pair{-5, 2}, std::pair{21, 21}}) {
         std::fill(screen.begin(), screen.end(), 0);
         ComposeRow(xs, xe, row);
         fast = screen;

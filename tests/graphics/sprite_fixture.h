@@ -4,20 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
-#include "base/hooks.h"
 #include "base/fatal.h"
+#include "base/hooks.h"
 #include "graphics/cel.h"
-#include "graphics/reset.h"
 #include "graphics/celwrite.h"
 #include "graphics/gfx.h"
+#include "graphics/reset.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
 #include "resfiles/resfiles.h"
@@ -44,9 +44,7 @@ class SpriteWorld : public ::testing::Test {
     ResetGraphicsLayer();
     BuildBrightnessTable();
     SetDataDirectoriesFor((root + "/prog").c_str(), "");
-    SetFatalEndAction([](const FatalEnd& end) {
-      throw FatalThrown(end.text ? end.text : "");
-    });
+    SetFatalEndAction([](const FatalEnd& end) { throw FatalThrown(end.text ? end.text : ""); });
     RecordedMessages().clear();
     gHooks.notice = [](const char* text) { RecordedMessages().push_back(text); };
   }
@@ -97,12 +95,12 @@ inline CelDesc RunCel(std::vector<uint16_t> pixels, int x = 0, int row = 0, int 
 }
 
 // Runs the statement and returns the fatal text it ended with ("" if none).
-#define FATAL_TEXT(stmt)                 \
-  ([&]() -> std::string {                \
-    try {                                \
-      stmt;                              \
-    } catch (const FatalThrown& e) {     \
-      return e.what();                   \
-    }                                    \
-    return std::string();                \
+#define FATAL_TEXT(stmt)             \
+  ([&]() -> std::string {            \
+    try {                            \
+      stmt;                          \
+    } catch (const FatalThrown& e) { \
+      return e.what();               \
+    }                                \
+    return std::string();            \
   }())

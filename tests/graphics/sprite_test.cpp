@@ -35,7 +35,8 @@ class SpriteTest : public SpriteWorld {
     gHook = nullptr;
     gCalls.clear();
     std::vector<CelDesc> cels;
-    for (int i = 0; i < 10; ++i) cels.push_back(SolidCel(1 + i, 1 + (i % 3), static_cast<uint16_t>(i + 1)));
+    for (int i = 0; i < 10; ++i)
+      cels.push_back(SolidCel(1 + i, 1 + (i % 3), static_cast<uint16_t>(i + 1)));
     WritePage(1, cels);
     WritePage(7, {SolidCel(2, 2, 0x70)});
     WritePage(8, {SolidCel(5, 3, 0x80)});
@@ -45,8 +46,7 @@ class SpriteTest : public SpriteWorld {
         {A_THREE, {MakeFrame(0, 0, 10), MakeFrame(0, 1, 10), MakeFrame(0, 2, 10)}},
         {A_EVENT, {MakeEvent(7), MakeFrame(0, 3, 10)}},
         {A_WALK, {MakeFrame(0, 0, 10, 2, 0), MakeFrame(0, 1, 10, 2, 0)}},
-        {A_LAYERS,
-         {MakeFrame(0, 0, 10), MakeFrame(0, 1, 0, 5, -3, 1, 1, 2), MakeFrame(0, 2, 10)}},
+        {A_LAYERS, {MakeFrame(0, 0, 10), MakeFrame(0, 1, 0, 5, -3, 1, 1, 2), MakeFrame(0, 2, 10)}},
         {A_ZERO, {MakeFrame(0, 4, 0)}},
         {A_OPTIONAL,
          {MakeFrame(0, 0, 10), MakeFrame(0, 5, 0, 0, 0, 1, 1, 0, 1), MakeFrame(0, 6, 0, 0, 0, 1)}},
@@ -330,8 +330,8 @@ TEST_F(SpriteTest, CallbackCodesForHoldsTargetsBoundsAndFrames) {
   for (const Bounds& b : bounds) {
     gCalls.clear();
     gHook = [](SPRITE*, int, int) { return 4; };
-    SetAction(s, A_WALK, 1, 0, 0, 0, SPR_PLAY_FOREVER | SPR_REPORT_BOUNDS, Recorder, b.l, b.t,
-              b.r, b.b);
+    SetAction(s, A_WALK, 1, 0, 0, 0, SPR_PLAY_FOREVER | SPR_REPORT_BOUNDS, Recorder, b.l, b.t, b.r,
+              b.b);
     EXPECT_EQ(StepSprite(s, 0), 4);
     EXPECT_EQ(gCalls, (std::vector<std::pair<int, int>>{{b.code, b.value}}));
   }
@@ -544,7 +544,8 @@ TEST_F(SpriteTest, AttachedSpritesFollowTheirOwnerAndDieWithIt) {
   Attach(owner, child);
   auto chain = [](SPRITE* o) {
     std::vector<SPRITE*> out;
-    for (SPRITE* a = o->_firstAttached; a && out.size() < 10; a = a->_nextAttached) out.push_back(a);
+    for (SPRITE* a = o->_firstAttached; a && out.size() < 10; a = a->_nextAttached)
+      out.push_back(a);
     return out;
   };
   EXPECT_EQ(chain(owner), (std::vector<SPRITE*>{second, child}));

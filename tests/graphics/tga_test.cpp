@@ -1,22 +1,21 @@
 // TGA pictures: decoding both types, packets across rows, tiling and offsets,
 // transparency, refusals and assertions, and the screenshot encoder.
 
-#include "graphics/reset.h"
-#include "graphics/tga_disp.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/fatal.h"
 #include "graphics/gfx.h"
-#include "base/bytes.h"
+#include "graphics/reset.h"
+#include "graphics/tga_disp.h"
 
 namespace {
 
@@ -94,7 +93,8 @@ std::string ExpectAssert(const std::function<void()>& f) {
 std::vector<uint16_t> Pattern(int w, int h) {
   std::vector<uint16_t> px(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(x + 128 * y);
+    for (int x = 0; x < w; ++x)
+      px[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(x + 128 * y);
   return px;
 }
 
@@ -154,7 +154,9 @@ TEST_F(Tga, TilingAndOffsets) {
   std::vector<uint8_t> f = EncodeTga(px.data(), iw, ih, 0);
   struct Case {
     int x, y, w, h, ox, oy;
-  } cases[] = {{10, 20, 200, 100, 0, 0}, {10, 20, 200, 100, 10, 0}, {0, 0, 200, 100, -10, 70},
+  } cases[] = {{10, 20, 200, 100, 0, 0},
+               {10, 20, 200, 100, 10, 0},
+               {0, 0, 200, 100, -10, 70},
                {-30, -5, 100, 50, 3, 0},
                // Whole images of offset, however many, change nothing.
                {10, 20, 200, 100, 64 * 30000000 + 10, -64 * 30000000 + 5}};
@@ -227,26 +229,36 @@ TEST_F(Tga, DamagedFilesAndAssertions) {
   EXPECT_EQ(at(0, 1), 0x1111);
 
   auto has = [](const std::string& text, const char* expr) {
-    return text.rfind(std::string("Assert failure from expression ") + expr + " in tga_disp on line ", 0) == 0;
+    return text.rfind(
+               std::string("Assert failure from expression ") + expr + " in tga_disp on line ",
+               0) == 0;
   };
   std::vector<uint8_t> rle = EncodeTga(px.data(), 4, 4, 0);
   rle.resize(rle.size() - 3);  // packets run out inside the top row
-  EXPECT_TRUE(has(ExpectAssert([&] { DrawTgaMemory(rle.data(), rle.size(), 0, 0, 8, 8, 0, 0, false, false); }),
-                  "dest == scanbytes"));
+  EXPECT_TRUE(has(
+      ExpectAssert([&] { DrawTgaMemory(rle.data(), rle.size(), 0, 0, 8, 8, 0, 0, false, false); }),
+      "dest == scanbytes"));
   // A packet promising more pixels than the file holds.
   std::vector<uint8_t> over = Header(TgaHeader{.type = 10}, 4, 4);
   over.insert(over.end(), {0x7F, 1, 0, 2, 0});
-  EXPECT_TRUE(has(ExpectAssert([&] { DrawTgaMemory(over.data(), over.size(), 0, 0, 8, 8, 0, 0, false, false); }),
+  EXPECT_TRUE(has(ExpectAssert([&] {
+                    DrawTgaMemory(over.data(), over.size(), 0, 0, 8, 8, 0, 0, false, false);
+                  }),
                   "dest == scanbytes"));
   std::vector<uint8_t> mapped = RawTga(px, 4, 4, TgaHeader{.type = 1});
-  EXPECT_TRUE(has(ExpectAssert([&] { DrawTgaMemory(mapped.data(), mapped.size(), 0, 0, 8, 8, 0, 0, false, false); }),
+  EXPECT_TRUE(has(ExpectAssert([&] {
+                    DrawTgaMemory(mapped.data(), mapped.size(), 0, 0, 8, 8, 0, 0, false, false);
+                  }),
                   "FALSE"));
   std::vector<uint8_t> thin = Header(TgaHeader{}, 0, 4);
-  EXPECT_TRUE(has(ExpectAssert([&] { DrawTgaMemory(thin.data(), thin.size(), 0, 0, 8, 8, 0, 0, false, false); }),
+  EXPECT_TRUE(has(ExpectAssert([&] {
+                    DrawTgaMemory(thin.data(), thin.size(), 0, 0, 8, 8, 0, 0, false, false);
+                  }),
                   "scanbytes > 0"));
   // A rectangle that starts at the target's right edge is empty.
-  EXPECT_TRUE(has(ExpectAssert([&] { DrawTgaMemory(raw.data(), raw.size(), 8, 0, 8, 8, 0, 0, false, false); }),
-                  "dx && dy"));
+  EXPECT_TRUE(has(
+      ExpectAssert([&] { DrawTgaMemory(raw.data(), raw.size(), 8, 0, 8, 8, 0, 0, false, false); }),
+      "dx && dy"));
   // One that lies left of or above the target is not a mistake: it just
   // draws nothing.
   std::vector<uint16_t> before = target;
@@ -277,7 +289,8 @@ TEST_F(Tga, SavedRowsAndRoundTrips) {
   // Raw stretches stop before a pair of equal neighbours; the pixel past the
   // row is never looked at (in the second row it equals the row's last).
   std::vector<uint16_t> row = {1, 2, 3, 3, 3, 4, 5, 5, 9};
-  EXPECT_EQ(Packets(EncodeTga(row.data(), 8, 1, 1)), (P{{false, 2}, {true, 3}, {false, 1}, {true, 2}}));
+  EXPECT_EQ(Packets(EncodeTga(row.data(), 8, 1, 1)),
+            (P{{false, 2}, {true, 3}, {false, 1}, {true, 2}}));
   std::vector<uint16_t> tail = {1, 2, 2};
   EXPECT_EQ(Packets(EncodeTga(tail.data(), 2, 1, 1)), (P{{false, 2}}));
 
@@ -307,7 +320,9 @@ TEST_F(Tga, ScreenshotInStoredLayout) {
   SetPixelLayout(true);
   Target(640, 480, 0);
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) target[static_cast<size_t>(y) * 640 + x] = ToDisplayColour(static_cast<uint16_t>((x / 8) | (y / 16) << 5 | (x % 3) << 10));
+    for (int x = 0; x < 640; ++x)
+      target[static_cast<size_t>(y) * 640 + x] =
+          ToDisplayColour(static_cast<uint16_t>((x / 8) | (y / 16) << 5 | (x % 3) << 10));
   ClipRecord k;
   PushClip(&k, 0, 0, 10, 10);  // a screenshot is not clipped
   const std::string path =

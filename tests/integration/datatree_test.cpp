@@ -9,9 +9,6 @@
 #include <map>
 #include <utility>
 
-#include "system/display.h"
-#include "system/event.h"
-#include "system/sound.h"
 #include "graphics/cel.h"
 #include "graphics/celwrite.h"
 #include "graphics/font.h"
@@ -24,6 +21,9 @@
 #include "map34/tilwrite.h"
 #include "platform/headless/headless.h"
 #include "resfiles/resfiles.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "system/sound.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
   BringUpEditor(tree);
   ASSERT_NE(gDisplay.mainFont, nullptr);
   EXPECT_EQ(FontHeight(gDisplay.mainFont), 16);
-  ASSERT_NE(GetToolkitFont(), nullptr);  // CHAR1414, the doubled 7 x 7
+  ASSERT_NE(GetToolkitFont(), nullptr);      // CHAR1414, the doubled 7 x 7
   EXPECT_STREQ(ToolkitString(31005), "OK");  // from data/win.rc
   EXPECT_EQ(gPixelLayout.wideGreen, wide);
 
@@ -206,8 +206,8 @@ TEST_P(DataTreeTest, EditorReadsTheTreeThroughEveryLayer) {
         uint16_t got = HeadlessPixel(SCREEN_X + x / div, SCREEN_Y + y / div);
         shown += it != picture.end();
         if (got != want && ++bad < 5)
-          ADD_FAILURE() << "scene (" << x << ", " << y << "): got " << std::hex << got
-                        << " want " << want;
+          ADD_FAILURE() << "scene (" << x << ", " << y << "): got " << std::hex << got << " want "
+                        << want;
       }
     EXPECT_EQ(bad, 0);
     EXPECT_GT(shown, 10);

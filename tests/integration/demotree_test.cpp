@@ -36,14 +36,16 @@ void CopyBuiltTree(const ScratchDir& tree) {
   for (const fs::directory_entry& e : fs::directory_iterator(from)) {
     std::error_code ec;
     if (e.is_directory())
-      fs::copy(e.path(), fs::path(tree.root()) / e.path().filename(), fs::copy_options::recursive, ec);
+      fs::copy(e.path(), fs::path(tree.root()) / e.path().filename(), fs::copy_options::recursive,
+               ec);
     else if ((e.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
       fs::copy_file(e.path(), fs::path(tree.root()) / e.path().filename(), ec);
     if (ec) throw std::runtime_error("cannot copy " + e.path().string());
   }
 }
 
-std::vector<std::string> FilesIn(const ScratchDir& tree, const char* folder, const char* extension) {
+std::vector<std::string> FilesIn(const ScratchDir& tree, const char* folder,
+                                 const char* extension) {
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(tree.path(folder))) {
     std::string ext = e.path().extension().string();
@@ -81,11 +83,11 @@ TEST_F(DemoTreeTest, FontsPicturesSoundsAndBackgroundsLoadWithTheirSizes) {
     const char* name;
     int width, height;
   } pictures[] = {
-      {"MOUSE.MSK", 32, 32},          {"bin\\DONE.img", 40, 160},   {"bin\\CANCEL.img", 40, 160},
-      {"bin\\LEFT.img", 40, 160},     {"bin\\RIGHT.img", 40, 160},  {"bin\\scroll.img", 16, 320},
-      {"UpArw16.bin", 16, 16},        {"DnArw16.bin", 16, 16},      {"RtArw16.bin", 16, 16},
-      {"LtArw16.bin", 16, 16},        {"YnYng16.bin", 16, 16},      {"VQUEST.BIN", 24, 24},
-      {"VEXCLAM.BIN", 24, 24},        {"SQUEST.BIN", 48, 48},       {"SEXCLAM.BIN", 48, 48},
+      {"MOUSE.MSK", 32, 32},      {"bin\\DONE.img", 40, 160},  {"bin\\CANCEL.img", 40, 160},
+      {"bin\\LEFT.img", 40, 160}, {"bin\\RIGHT.img", 40, 160}, {"bin\\scroll.img", 16, 320},
+      {"UpArw16.bin", 16, 16},    {"DnArw16.bin", 16, 16},     {"RtArw16.bin", 16, 16},
+      {"LtArw16.bin", 16, 16},    {"YnYng16.bin", 16, 16},     {"VQUEST.BIN", 24, 24},
+      {"VEXCLAM.BIN", 24, 24},    {"SQUEST.BIN", 48, 48},      {"SEXCLAM.BIN", 48, 48},
   };
   for (const auto& p : pictures) {
     SCOPED_TRACE(p.name);
@@ -109,9 +111,9 @@ TEST_F(DemoTreeTest, FontsPicturesSoundsAndBackgroundsLoadWithTheirSizes) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadDataFile(wav, &bytes));
     ASSERT_GE(bytes.size(), 44u);
-    EXPECT_EQ(GetU16(bytes.data() + 22), 1);      // mono
+    EXPECT_EQ(GetU16(bytes.data() + 22), 1);       // mono
     EXPECT_EQ(GetU32(bytes.data() + 24), 11025u);  // samples a second
-    EXPECT_EQ(GetU16(bytes.data() + 34), 8);      // bits a sample
+    EXPECT_EQ(GetU16(bytes.data() + 34), 8);       // bits a sample
     EXPECT_LT(bytes.size(), 11025u * 2) << "longer than two seconds";
     size_t before = HeadlessSoundLog().size();
     EXPECT_EQ(PlaySoundFile(wav), 1);
@@ -166,7 +168,8 @@ TEST_F(DemoTreeTest, TilesetsCelPagesActionSetsAndBuildingsLoad) {
       const FrameRecord* r = FindAction(s, action, &count);
       ASSERT_NE(r, nullptr) << "action " << action;
       for (int i = 0; i < count; ++i)
-        EXPECT_NE(GetCel(r[i].page, r[i].cel, 1), nullptr) << "page " << r[i].page << " cel " << r[i].cel;
+        EXPECT_NE(GetCel(r[i].page, r[i].cel, 1), nullptr)
+            << "page " << r[i].page << " cel " << r[i].cel;
     }
     // An explosion longer than a few frames.
     if (set == 993) {
@@ -194,7 +197,8 @@ TEST_F(DemoTreeTest, TilesetsCelPagesActionSetsAndBuildingsLoad) {
       ++intact;
       shapes.insert(pic->footprint.size());
       std::string ruin = name.substr(0, 7) + "1";
-      if (std::find(buildings.begin(), buildings.end(), ruin + ".BDG") != buildings.end()) ++withRuin;
+      if (std::find(buildings.begin(), buildings.end(), ruin + ".BDG") != buildings.end())
+        ++withRuin;
     }
   }
   EXPECT_GE(intact, 6);
@@ -235,8 +239,9 @@ TEST_F(DemoTreeTest, EveryDemoMapLoads) {
     EXPECT_GE(slots.size(), 2u) << "tilesets used";
     EXPECT_GE(heights.size(), 3u) << "height levels used";
     bool water = false;
-    for (int s : slots) water |= std::string(GetSlotName(s)).rfind("WTR", 0) == 0 ||
-                                 std::string(GetSlotName(s)) == "LVARID";
+    for (int s : slots)
+      water |= std::string(GetSlotName(s)).rfind("WTR", 0) == 0 ||
+               std::string(GetSlotName(s)) == "LVARID";
     EXPECT_TRUE(water) << "no water or lava";
     int buildings = 0, sprites = 0;
     for (const Building* b = FirstBuilding(); b; b = b->next) {

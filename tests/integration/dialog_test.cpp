@@ -4,26 +4,27 @@
 // menu and clicks. The result, the field's text, the list's choice and the
 // screen as it stood when OK was pressed are checked; the screen against a
 // digest kept here, with the picture written out when it differs.
+#include "toolkit/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 
-#include "system/display.h"
-#include "system/event.h"
 #include "graphics/gfx.h"
 #include "graphics/tga_disp.h"
 #include "integration_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
-#include "tools/rescomp/rescomp.h"
-#include "toolkit/dialog.h"
+#include "system/display.h"
+#include "system/event.h"
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
 #include "toolkit/menubar.h"
 #include "toolkit/resource.h"
 #include "toolkit/window.h"
+#include "tools/rescomp/rescomp.h"
 
 namespace {
 
@@ -102,7 +103,9 @@ MsgArg ProbeProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
       HideMouse();  // the pointer is not part of the picture
       g_log.digestAtOk = ScreenDigest();
       g_log.screenshotMismatches = CompareScreenshot({g_pointerAtShot, g_menuRect, g_okRect});
-      if (g_log.digestAtOk != kExpectedDigest) g_log.pngAtOk = SaveScreenPng(std::string("integration_dialog_") + (gPixelLayout.wideGreen ? "565" : "555") + ".png");
+      if (g_log.digestAtOk != kExpectedDigest)
+        g_log.pngAtOk = SaveScreenPng(std::string("integration_dialog_") +
+                                      (gPixelLayout.wideGreen ? "565" : "555") + ".png");
       ShowMouse();
       EndDialog(d, 3);
     }

@@ -8,21 +8,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
-#include "base/hooks.h"
-#include "system/display.h"
-#include "system/event.h"
 #include "base/fatal.h"
-#include "system/sound.h"
+#include "base/hooks.h"
+#include "base/lists.h"
 #include "graphics/cel.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "base/lists.h"
 #include "map34/map34.h"
 #include "map34/map34adj.h"
 #include "map34/map34til.h"
@@ -31,6 +27,9 @@
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
 #include "system/caret.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "system/sound.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"
@@ -76,9 +75,7 @@ void ResetEveryLayer() {
   }
   HeadlessReset();
   ResetMap34Layer();
-  SetFatalEndAction([](const FatalEnd& end) {
-    throw FatalEnded(end.text ? end.text : "<quiet>");
-  });
+  SetFatalEndAction([](const FatalEnd& end) { throw FatalEnded(end.text ? end.text : "<quiet>"); });
 }
 
 void CopyBuiltData(const ScratchDir& tree) {
@@ -86,8 +83,8 @@ void CopyBuiltData(const ScratchDir& tree) {
   const fs::path from = GS_PROGRAM_DIR;
   for (const char* name : {"CHAR1216.FNT", "610FULL.FNT", "CHAR1414.FNT"}) {
     std::error_code ec;
-    fs::copy_file(from / name, fs::path(tree.root()) / name,
-                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(from / name, fs::path(tree.root()) / name, fs::copy_options::overwrite_existing,
+                  ec);
     if (ec) throw std::runtime_error(std::string("missing built file ") + name);
   }
   // Every resource source, named as the build names it: an upper-case stem
@@ -142,8 +139,7 @@ void BringUpEditor(const ScratchDir& tree) {
   PushClip(&g_suspensionClip, 2000, 2000, 0, 0);
   // The program lives in the tree, so the tree is the primary directory.
   SetDataDirectoriesFor((tree.root() + "/gridsmith").c_str(), "");
-  if (!PlatCreateWindow("Starhold Map Editor", 640, 480))
-    throw std::runtime_error("no window");
+  if (!PlatCreateWindow("Starhold Map Editor", 640, 480)) throw std::runtime_error("no window");
   // The root window first: building it resets the toolkit's state, the
   // string table included, so it must come before anything is set there.
   InitWindowSystem();

@@ -9,7 +9,6 @@
 #include <set>
 #include <utility>
 
-#include "system/display.h"
 #include "graphics/celwrite.h"
 #include "graphics/sprite.h"
 #include "integration_support.h"
@@ -20,6 +19,7 @@
 #include "map34/tilwrite.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "system/display.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ std::set<std::pair<int, int>> g_redrawn;
 int g_dirtyFlushes = 0;
 const MapViewOps kRecordingView = {
     nullptr,
-    [](MapView*, int x, int y, int) { g_redrawn.insert({x, y}); },
+    [](MapView*, int x, int y, int) {
+      g_redrawn.insert({x, y});
+    },
     [](MapView*) { ++g_dirtyFlushes; },
 };
 
@@ -113,7 +115,8 @@ TEST_F(MapCoreTest, EditsSpritesAndRegionsGiveTheExpectedGrid) {
     std::vector<uint32_t> after = GridWords();
     int unreported = 0;
     for (size_t i = 0; i < after.size(); i += 2) {
-      int x = static_cast<int>(i / 2) / (MapRows() + 8), y = static_cast<int>(i / 2) % (MapRows() + 8) - 4;
+      int x = static_cast<int>(i / 2) / (MapRows() + 8),
+          y = static_cast<int>(i / 2) % (MapRows() + 8) - 4;
       if (before[i] != after[i] && !g_redrawn.count({x, y})) ++unreported;
     }
     EXPECT_EQ(unreported, 0) << "cells changed without a redraw";

@@ -47,12 +47,13 @@ TEST_F(ResourcesTest, ToolkitStringsAreAllInWinRes) {
 
 TEST_F(ResourcesTest, EditorStringsAndDialogsAreAllThere) {
   std::vector<int> ids = {13, 10008, 10009, 30002, 30003};
-  for (auto [first, last] : {std::pair{19999, 20006}, {20010, 20017}, {20020, 20023},
-                             {31001, 31004}, {32000, 32003}})
+  for (auto [first, last] :
+       {std::pair{19999, 20006}, {20010, 20017}, {20020, 20023}, {31001, 31004}, {32000, 32003}})
     for (int id : Range(first, last)) ids.push_back(id);
   std::vector<std::string> missing;
   for (int id : ids)
-    if (std::string(EditorString(id)) == "(null)") missing.push_back("string " + std::to_string(id));
+    if (std::string(EditorString(id)) == "(null)")
+      missing.push_back("string " + std::to_string(id));
 
   // Each dialog with the control ids its procedure relies on.
   const struct {

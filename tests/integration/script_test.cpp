@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "system/display.h"
-#include "system/event.h"
 #include "integration_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "system/display.h"
+#include "system/event.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct Ev {
   bool operator==(const Ev&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const Ev& e) {
-  return o << "{" << std::dec << e.message << ", 0x" << std::hex << e.x << ", " << std::dec
-           << e.y << "}";
+  return o << "{" << std::dec << e.message << ", 0x" << std::hex << e.x << ", " << std::dec << e.y
+           << "}";
 }
 
 TEST(ScriptTest, ScriptFileEventsReachGetEventInOrderWithTheirKeyWords) {
@@ -79,18 +79,17 @@ TEST(ScriptTest, ScriptFileEventsReachGetEventInOrderWithTheirKeyWords) {
   EXPECT_EQ(HeadlessPendingScriptEvents(), 0u);
 
   const std::vector<Ev> want = {
-      {EV_KEYDOWN, 0x082A, 0},    {EV_KEYDOWN, 0x081E, 'A'}, {EV_KEYUP, 0x081E, 'A'},
-      {EV_KEYUP, 0x002A, 0},      // Shift's own release clears its bit
-      {EV_KEYDOWN, 0x029D, 0},    {EV_KEYDOWN, 0x022E, 'c'}, {EV_KEYUP, 0x022E, 'c'},
-      {EV_KEYUP, 0x009D, 0},      // right Ctrl: extended bit, its own modifier
-      {EV_KEYDOWN, 0x0047, 0},    {EV_KEYUP, 0x0047, 0},     // keypad 7 without Num Lock
-      {EV_KEYDOWN, 0x00CB, 0},    {EV_KEYUP, 0x00CB, 0},     // the arrow key
-      {EV_KEYDOWN, 0x2038, 0},    {EV_KEYDOWN, 0x202D, 'x'}, {EV_KEYUP, 0x202D, 'x'},
-      {EV_KEYUP, 0x0038, 0},      // Alt-x reaches the program, not the system
-      {EV_KEYDOWN, 0x001E, 'a'},  {EV_KEYDOWN, 0x001E, 'a'}, {EV_KEYDOWN, 0x001E, 'a'},
-      {EV_KEYUP, 0x001E, 'a'},
-      {EV_LBUTTONDOWN, 100, 200}, {EV_LBUTTONUP, 100, 200},  {EV_MOUSEMOVE, 5, 6},
-      {EV_RBUTTONDBLCLK, 7, 8},
+      {EV_KEYDOWN, 0x082A, 0},   {EV_KEYDOWN, 0x081E, 'A'},  {EV_KEYUP, 0x081E, 'A'},
+      {EV_KEYUP, 0x002A, 0},  // Shift's own release clears its bit
+      {EV_KEYDOWN, 0x029D, 0},   {EV_KEYDOWN, 0x022E, 'c'},  {EV_KEYUP, 0x022E, 'c'},
+      {EV_KEYUP, 0x009D, 0},  // right Ctrl: extended bit, its own modifier
+      {EV_KEYDOWN, 0x0047, 0},   {EV_KEYUP, 0x0047, 0},  // keypad 7 without Num Lock
+      {EV_KEYDOWN, 0x00CB, 0},   {EV_KEYUP, 0x00CB, 0},  // the arrow key
+      {EV_KEYDOWN, 0x2038, 0},   {EV_KEYDOWN, 0x202D, 'x'},  {EV_KEYUP, 0x202D, 'x'},
+      {EV_KEYUP, 0x0038, 0},  // Alt-x reaches the program, not the system
+      {EV_KEYDOWN, 0x001E, 'a'}, {EV_KEYDOWN, 0x001E, 'a'},  {EV_KEYDOWN, 0x001E, 'a'},
+      {EV_KEYUP, 0x001E, 'a'},   {EV_LBUTTONDOWN, 100, 200}, {EV_LBUTTONUP, 100, 200},
+      {EV_MOUSEMOVE, 5, 6},      {EV_RBUTTONDBLCLK, 7, 8},
   };
   EXPECT_EQ(got, want);
   TearDownEditor();

@@ -1,6 +1,8 @@
 // The map model: grid geometry and guards, neighbours, pixel positions,
 // cell attribute operations, off-map marking, the view table and the map
 // sprites with their trigger and restart logic.
+#include "map34/map34.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,10 +10,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34_fixture.h"
 #include "base/bytes.h"
+#include "graphics/sprite.h"
+#include "map34_fixture.h"
 #include "resfiles/resfiles.h"
 
 namespace {
@@ -253,10 +254,10 @@ std::vector<uint8_t> SpriteSetFile() {
     w.u16(0);
     for (int f = 0; f < a.frames; ++f) {
       for (int layer = 0; layer < 2; ++layer) {
-        w.s16(0);                     // page: the set's own
-        w.s16(-1);                    // no picture
-        w.s16(layer == 0 ? 20 : 0);   // duration
-        w.s16(1);                     // facing
+        w.s16(0);                    // page: the set's own
+        w.s16(-1);                   // no picture
+        w.s16(layer == 0 ? 20 : 0);  // duration
+        w.s16(1);                    // facing
         w.s16(0);
         w.s16(0);
         w.u8(static_cast<uint8_t>(layer));
@@ -316,8 +317,8 @@ TEST_F(MapSprites, CreationPlacesLinksAndStartsTheSprite) {
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(a->instance->_parts[i].flags & PART_PICKABLE) << i;
   EXPECT_EQ(SpriteCount(), 2);
 
-  for (auto [x, y, ox, oy] : {std::array{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 127, 0},
-                              {0, 0, 0, 127}}) {
+  for (auto [x, y, ox, oy] :
+       {std::array{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 127, 0}, {0, 0, 0, 127}}) {
     EXPECT_THROW(CreateMapSprite(nullptr, 1, 0, -1, -1, x, y, ox, oy, -1, 0, 0, 0, 0, 0),
                  FatalThrown);
   }

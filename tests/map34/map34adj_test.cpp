@@ -1,5 +1,7 @@
 // Tile adjacency: the rule of every tileset kind, SetCell's steps, and the
 // spreading of heights with its pit test, window and redraw reports.
+#include "map34/map34adj.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "base/hooks.h"
-#include "map34/map34adj.h"
 #include "map34_fixture.h"
 
 namespace {
@@ -117,7 +118,8 @@ TEST_F(Adjacency, EveryKindChoosesItsTile) {
 
 TEST_F(Adjacency, RecomputeReplacesOnlyTheTileBits) {
   Fill(MakeTerrain(0, 1, 0));
-  uint32_t word = MakeTerrain(0, 1, 0x100 | 5) | MAP34_LIGHTEN | MAP34_RAISED | (3u << 20) | 0xAB000000u;
+  uint32_t word =
+      MakeTerrain(0, 1, 0x100 | 5) | MAP34_LIGHTEN | MAP34_RAISED | (3u << 20) | 0xAB000000u;
   StoreCellTerrain(20, 20, word);
   RecomputeTile(20, 20, 0);
   EXPECT_EQ(GetCell(20, 20), (word & ~0xFF80u));
@@ -212,7 +214,10 @@ TEST_F(Adjacency, RaisingOneCellBuildsASlopedHill) {
   for (int x = 0; x < 71; ++x) {
     for (int y = -4; y <= 73; ++y) {
       int level = CellHeightLevel(GetCell(x, y));
-      int expected = (x == 20 && y == 20) ? 3 : ring1.count({x, y}) ? 2 : ring2.count({x, y}) ? 1 : 0;
+      int expected = (x == 20 && y == 20)  ? 3
+                     : ring1.count({x, y}) ? 2
+                     : ring2.count({x, y}) ? 1
+                                           : 0;
       ASSERT_EQ(level, expected) << x << "," << y;
     }
   }
@@ -417,7 +422,9 @@ class ReferenceMap {
     uint8_t marks[41][21] = {};
     int left = std::max(0, x - 20), right = std::min(x - 20 + 41, w_);       // exclusive
     int top = std::max(-4, y - 10), bottom = std::min(y - 10 + 21, h_ + 4);  // exclusive
-    auto inside = [&](int cx, int cy) { return cx >= left && cx < right && cy >= top && cy < bottom; };
+    auto inside = [&](int cx, int cy) {
+      return cx >= left && cx < right && cy >= top && cy < bottom;
+    };
     auto mark = [&](int cx, int cy, uint8_t v) {
       if (inside(cx, cy)) marks[cx - left][cy - top] = v;
     };
@@ -505,9 +512,10 @@ TEST_F(Adjacency, EditsGiveTheSameTerrainAsAPlainReadingOfTheRules) {
     for (int x = 0; x < MapColumns(); ++x) {
       for (int y = -4; y <= MapRows() + 3; ++y) {
         int r = next(40);
-        uint32_t t = r == 0 ? 15u
-                   : r == 1 ? MakeTerrain(15, next(8), 0)
-                   : MakeTerrain(r < 30 ? r % 2 : 2 + r % 4, (x / 5 + y / 4 + next(2)) % 8, 0);
+        uint32_t t =
+            r == 0   ? 15u
+            : r == 1 ? MakeTerrain(15, next(8), 0)
+                     : MakeTerrain(r < 30 ? r % 2 : 2 + r % 4, (x / 5 + y / 4 + next(2)) % 8, 0);
         StoreCellTerrain(x, y, t);
         ref.Put(x, y, t);
       }

@@ -1,10 +1,11 @@
 // Buildings: the .bdg reader on good and broken files, the picture cache,
 // stamping in both column parities, destruction with its explosion and
 // restoration, and the map file's building block in every layout.
+#include "map34/map34bdg.h"
+
 #include <cstring>
 
 #include "bdgview_fixture.h"
-#include "map34/map34bdg.h"
 
 namespace {
 
@@ -261,7 +262,8 @@ TEST_F(DestroyTest, QuietClassesExplodeWithoutSoundAndMissingRuinsAreReported) {
   Building* shed = Place("SHED___0", 12, 12, 5);
   uint32_t before = GetCell(12, 12);
   DestroyBuildingAt(12, 12, nullptr);
-  EXPECT_EQ(BdgMessages(), std::vector<std::string>{"There is no destroyed building bdg\\SHED___1.bdg!"});
+  EXPECT_EQ(BdgMessages(),
+            std::vector<std::string>{"There is no destroyed building bdg\\SHED___1.bdg!"});
   EXPECT_STREQ(shed->picture->name, "SHED___0");
   EXPECT_EQ(shed->destroyable, 3u);
   EXPECT_EQ(GetCell(12, 12), before);
@@ -348,9 +350,9 @@ TEST_F(BlockTest, OlderLayoutsAndShortBlocks) {
         w.s16(-1);
         w.s16(-1);
       } else {
-        w.u32(4);                            // cellClass
-        if (c.version >= 42) w.u32(6);       // destroyedClass
-        w.u32(1);                            // destroyable
+        w.u32(4);                       // cellClass
+        if (c.version >= 42) w.u32(6);  // destroyedClass
+        w.u32(1);                       // destroyable
         w.u8(BUILDING_RAISED);
         if (c.version >= 40) {
           w.u32(995);

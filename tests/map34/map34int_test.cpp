@@ -1,12 +1,13 @@
 // Shading marks and regions: the region walk, marking, and region copies in
 // every parity case.
+#include "map34/map34int.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "map34/map34int.h"
 #include "map34_fixture.h"
 
 namespace {

@@ -1,19 +1,20 @@
 // Tilesets: the reader with its refusal and fatal paths, the slot accessors
 // with blend addressing and bounds, the tile shapes, and the writer.
+#include "map34/map34til.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 
+#include "base/bytes.h"
 #include "base/hooks.h"
 #include "graphics/gfx.h"
-#include "map34/map34til.h"
 #include "map34/tilwrite.h"
 #include "map34_fixture.h"
-#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 
 namespace {
@@ -205,8 +206,8 @@ TEST_F(Tilesets, SlotIndicesOutsideTheTableAreProgrammingErrors) {
       ADD_FAILURE() << c.index;
     } catch (const FatalThrown& f) {
       EXPECT_TRUE(f.aborted);
-      std::string prefix = std::string("Assert failure from expression ") + c.expression +
-                           " in map34til on line ";
+      std::string prefix =
+          std::string("Assert failure from expression ") + c.expression + " in map34til on line ";
       EXPECT_EQ(f.text.substr(0, prefix.size()), prefix) << f.text;
     }
   }
@@ -269,10 +270,10 @@ TEST(TileShapes, PointTestExamples) {
     int x, y, shape;
     bool inside;
   } cases[] = {
-      {32, 16, 0, true},  {0, 0, 0, false},  {31, 1, 0, true},   {32, 1, 0, true},
-      {29, 1, 0, false},  {30, 31, 0, true}, {30, 32, 0, false}, {0, 16, 0, true},
-      {63, 16, 0, true},  {64, 16, 0, false}, {32, 16, 15, true}, {29, 1, 200, false},
-      {31, -15, 2, true}, {31, -16, 2, false}, {0, 0, 5, true},   {63, 0, 5, true},
+      {32, 16, 0, true},  {0, 0, 0, false},    {31, 1, 0, true},   {32, 1, 0, true},
+      {29, 1, 0, false},  {30, 31, 0, true},   {30, 32, 0, false}, {0, 16, 0, true},
+      {63, 16, 0, true},  {64, 16, 0, false},  {32, 16, 15, true}, {29, 1, 200, false},
+      {31, -15, 2, true}, {31, -16, 2, false}, {0, 0, 5, true},    {63, 0, 5, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PointInTileShape(c.x, c.y, c.shape), c.inside) << c.x << "," << c.y << " " << c.shape;

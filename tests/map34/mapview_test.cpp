@@ -66,8 +66,8 @@ uint16_t Level(uint16_t p, int level) {  // 5:5:5
 }
 
 TEST_F(ViewTest, FastBlittersMatchTheReferencePixelForPixel) {
-  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 15 | 0x80,
-                       15 | 0x100, 15 | 0x180};
+  const int codes[] = {0,  1,  2,  3,  4,  5,  6,  7,         8,          9,
+                       10, 11, 12, 13, 14, 15, 20, 15 | 0x80, 15 | 0x100, 15 | 0x180};
   const WindowRect clips[] = {{0, 0, W, H}, {37, 21, 61, 45}};
   for (bool wide : {false, true}) {
     SetPixelLayout(wide);
@@ -93,9 +93,9 @@ TEST_F(ViewTest, FastBlittersMatchTheReferencePixelForPixel) {
               std::vector<uint16_t> fast = screen;
               Clear();
               DrawTileReference(b);
-              ASSERT_EQ(fast, screen) << "code " << code << " zoom " << zoom << " grid " << grid
-                                      << " light " << light << " clip " << clip.x
-                                      << " wide " << wide;
+              ASSERT_EQ(fast, screen)
+                  << "code " << code << " zoom " << zoom << " grid " << grid << " light " << light
+                  << " clip " << clip.x << " wide " << wide;
             }
   }
 }
@@ -159,8 +159,8 @@ TEST_F(ViewTest, ZoomScalesTheDiamond) {
     int zoom;
     WindowRect box;  // drawn pixels for the box at (0, 0)
     int topRow;      // the tile row the top target row shows
-  } cases[] = {{4, {0, 1, 32, 15}, 1},  {8, {0, 1, 64, 31}, 0}, {16, {0, 2, 128, 62}, 0},
-               {2, {0, 1, 16, 7}, 3},   {1, {0, 1, 8, 3}, 7},   {32, {0, 4, 256, 124}, 0}};
+  } cases[] = {{4, {0, 1, 32, 15}, 1}, {8, {0, 1, 64, 31}, 0}, {16, {0, 2, 128, 62}, 0},
+               {2, {0, 1, 16, 7}, 3},  {1, {0, 1, 8, 3}, 7},   {32, {0, 4, 256, 124}, 0}};
   for (const Case& c : cases) {
     Clear();
     TileBlit b;
@@ -265,8 +265,8 @@ TEST_F(ViewTest, ViewDrawsCellsLiftedLitAndInsideItsRectangle) {
   const uint16_t* blend = TileSourcePixels(GetTilesetSlot(1), BLEND_TILE_BASE + 3);
   ASSERT_NE(blend, nullptr);
   EXPECT_EQ(At(32 + 31, 32 + 1), blend[1]);
-  EXPECT_EQ(At(32 + 1, 32 + 16), blend[(4 + 8 + 12 + 16 + 20 + 24 + 28 + 32 + 36 + 40 + 44 + 48 + 52 +
-                                        56 + 60) + 1]);
+  EXPECT_EQ(At(32 + 1, 32 + 16),
+            blend[(4 + 8 + 12 + 16 + 20 + 24 + 28 + 32 + 36 + 40 + 44 + 48 + 52 + 56 + 60) + 1]);
 
   // Nothing is drawn outside the view, whatever the map holds.
   Fill(MakeTerrain(0, 3, 20));
@@ -311,7 +311,8 @@ TEST_F(ViewTest, GridToggleAndPartialRedrawsGiveTheFullPicture) {
   struct Edit {
     int x, y;
     uint32_t terrain;
-  } edits[] = {{4, 3, MakeTerrain(0, 1, 0) | MAP34_DARKEN}, {6, 4, MakeTerrain(0, 2, 0)},
+  } edits[] = {{4, 3, MakeTerrain(0, 1, 0) | MAP34_DARKEN},
+               {6, 4, MakeTerrain(0, 2, 0)},
                {7, 2, MakeTerrain(0, 0, 0)}};
   for (const Edit& e : edits) {
     SetCell(e.x, e.y, e.terrain, 1, 0);

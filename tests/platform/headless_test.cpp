@@ -78,9 +78,10 @@ TEST_F(HeadlessTest, ScriptLinesBecomeMessages) {
       {"at 0 close", {close}},
       {"   # only a comment", {}},
       {"at 0 move 3 4 # then type a word", {mouse(PM_MOUSEMOVE, 3, 4)}},
-      {"at 0 type a#", {key(PM_KEYDOWN, 0x1E, false, 1, false), key(PM_KEYUP, 0x1E, false, 1, true),
-                        key(PM_KEYDOWN, 0x2A, false, 1, false), key(PM_KEYDOWN, 0x04, false, 1, false),
-                        key(PM_KEYUP, 0x04, false, 1, true), key(PM_KEYUP, 0x2A, false, 1, true)}},
+      {"at 0 type a#",
+       {key(PM_KEYDOWN, 0x1E, false, 1, false), key(PM_KEYUP, 0x1E, false, 1, true),
+        key(PM_KEYDOWN, 0x2A, false, 1, false), key(PM_KEYDOWN, 0x04, false, 1, false),
+        key(PM_KEYUP, 0x04, false, 1, true), key(PM_KEYUP, 0x2A, false, 1, true)}},
       {"", {}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // The picture writer: PNGs that a PNG reader gives back pixel for pixel from
 // every source layout, and files replaced without following planted links.
+#include "platform/image_write.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -11,8 +13,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "platform/image_write.h"
 
 namespace {
 

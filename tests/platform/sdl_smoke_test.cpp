@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "system/reset.h"
-#include "system/display.h"
 #include "base/fatal.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/image_write.h"
 #include "platform/platform.h"
+#include "system/display.h"
+#include "system/reset.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

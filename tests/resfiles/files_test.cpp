@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "resfiles/reset.h"
 #include "base/fatal.h"
 #include "platform/platform.h"
 #include "resfiles/mukformat.h"
+#include "resfiles/reset.h"
 #include "resfiles/resfiles.h"
 #include "tests/resfiles/tree_support.h"
 
@@ -132,7 +132,7 @@ TEST_F(Files, DirectoriesFromTheCommandLine) {
       {mod, mod},
       {"  \"" + mod + "\"  ", mod},
       {mod + "/", mod},
-      {mod + std::string(259 - mod.size(), '/'), mod},  // 259 characters: taken
+      {mod + std::string(259 - mod.size(), '/'), mod},                 // 259 characters: taken
       {mod + std::string(260 - mod.size(), '/'), tree_.path("main")},  // 260: ignored
   };
   for (const Case& c : cases) {

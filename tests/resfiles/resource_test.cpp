@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "resfiles/reset.h"
-#include "platform/platform.h"
 #include "base/bytes.h"
+#include "platform/platform.h"
+#include "resfiles/reset.h"
 #include "resfiles/resfiles.h"
 #include "tests/resfiles/tree_support.h"
 
@@ -33,9 +33,9 @@ class Resources : public ::testing::Test {
 
 TEST_F(Resources, NamedResourcesAreFoundUpToTheTerminator) {
   tree_.put("main/win.res", ResFileBytes({{"Main", Bytes("main dialog")},
-                                           {"WindowMess", Bytes("strings")},
-                                           {"ElevenChars", Bytes("eleven")}},
-                                          {"Late"}));
+                                          {"WindowMess", Bytes("strings")},
+                                          {"ElevenChars", Bytes("eleven")}},
+                                         {"Late"}));
   struct Case {
     const char* file;
     const char* name;
@@ -50,7 +50,8 @@ TEST_F(Resources, NamedResourcesAreFoundUpToTheTerminator) {
       {"win.res", "", "<none>"},
       {"missing.res", "Main", "<none>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Resource(c.file, c.name), c.want) << c.file << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Resource(c.file, c.name), c.want) << c.file << " " << c.name;
 
   // The stream stands at the data; nothing is cached between look-ups.
   FILE* f = OpenResource("win.res", "WindowMess");
@@ -87,15 +88,18 @@ TEST_F(Resources, SignatureIsCheckedOverTwelveBytesCaseBlind) {
 }
 
 TEST_F(Resources, StringTablesLoadAndLookUpByNumber) {
-  std::vector<std::pair<uint16_t, std::string>> strings = {
-      {13, "Welcome"}, {10008, "Saving map"}, {30002, "Cannot load tileset %s"},
-      {32001, "Out of memory"}, {65535, "last"}};
+  std::vector<std::pair<uint16_t, std::string>> strings = {{13, "Welcome"},
+                                                           {10008, "Saving map"},
+                                                           {30002, "Cannot load tileset %s"},
+                                                           {32001, "Out of memory"},
+                                                           {65535, "last"}};
   tree_.put("main/GRIDSMITH.RES",
             ResFileBytes({{"Main", Bytes("dialog")}, {"WindowMess", StringTableBytes(strings)}}));
   StringTable t = LoadStringTable("gridsmith.res", "WINDOWMESS");
   ASSERT_EQ(t.count(), 5);
   for (const auto& s : strings) EXPECT_STREQ(FindString(t, s.first), s.second.c_str());
-  for (int id : {0, 12, 14, 32000, 65534, -1, 70000}) EXPECT_STREQ(FindString(t, id), "(null)") << id;
+  for (int id : {0, 12, 14, 32000, 65534, -1, 70000})
+    EXPECT_STREQ(FindString(t, id), "(null)") << id;
 
   EXPECT_EQ(LoadStringTable("gridsmith.res", "Nothing").count(), 0);
   EXPECT_EQ(LoadStringTable("none.res", "WindowMess").count(), 0);

@@ -13,7 +13,9 @@
 
 #include "base/bytes.h"
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 std::string Text(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 std::string ReadAll(const std::string& path) {
@@ -26,8 +28,9 @@ bool FileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<uint8_t> ResFileBytes(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& res,
-                                  const std::vector<std::string>& after, const char* signature) {
+std::vector<uint8_t> ResFileBytes(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& res,
+    const std::vector<std::string>& after, const char* signature) {
   ByteWriter w;
   std::string sig(signature, strnlen(signature, 16));
   sig.resize(16, '\0');
@@ -53,7 +56,8 @@ std::vector<uint8_t> ResFileBytes(const std::vector<std::pair<std::string, std::
   return w.buffer();
 }
 
-std::vector<uint8_t> StringTableBytes(const std::vector<std::pair<uint16_t, std::string>>& strings) {
+std::vector<uint8_t> StringTableBytes(
+    const std::vector<std::pair<uint16_t, std::string>>& strings) {
   ByteWriter w;
   w.u16(static_cast<uint16_t>(strings.size()));
   for (const auto& s : strings) {

@@ -20,8 +20,8 @@ bool FileExists(const std::string& path);
 // A resource file: the signature, one entry per resource, a terminating
 // entry, then the resources' data; `after` holds entries placed past the
 // terminator (which must never be found).
-std::vector<uint8_t> ResFileBytes(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& res,
-                                  const std::vector<std::string>& after = {},
-                                  const char* signature = "(C) Quarne V1.0\x1A");
+std::vector<uint8_t> ResFileBytes(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& res,
+    const std::vector<std::string>& after = {}, const char* signature = "(C) Quarne V1.0\x1A");
 
 std::vector<uint8_t> StringTableBytes(const std::vector<std::pair<uint16_t, std::string>>& strings);

@@ -397,7 +397,7 @@ TEST_F(EventTest, AddingAnAddedTimerStartsItAfreshAtTheEnd) {
   uint32_t message;
   int32_t x, y;
   ASSERT_EQ(GetEvent(q, &target, &message, &x, &y), 1);
-  EXPECT_EQ(target, &b);  // t2 is still there and now comes first
+  EXPECT_EQ(target, &b);                                 // t2 is still there and now comes first
   ASSERT_EQ(GetEvent(q, &target, &message, &x, &y), 0);  // and the walk ends
   HeadlessAdvanceClock(3);
   ASSERT_EQ(GetEvent(q, &target, &message, &x, &y), 1);

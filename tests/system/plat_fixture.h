@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "system/display.h"
-#include "system/event.h"
 #include "base/fatal.h"
 #include "base/hooks.h"
-#include "system/sound.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "system/caret.h"
+#include "system/display.h"
+#include "system/event.h"
 #include "system/reset.h"
+#include "system/sound.h"
 
 struct FatalThrown {
   std::string text;

@@ -122,7 +122,8 @@ TEST_F(ButtonTest, CyclingButtonsAdvanceOnPress) {
 TEST_F(ButtonTest, CancellingReleasesQuietly) {
   Button b(&parent, 5, 100, 100, 60, 30, 0, 0x7FFF, 0x10, "OK", nullptr);
   b.Show(0);
-  for (uint32_t cancel : {static_cast<uint32_t>(MSG_KILLFOCUS), static_cast<uint32_t>(MSG_CANCELPRESS)}) {
+  for (uint32_t cancel :
+       {static_cast<uint32_t>(MSG_KILLFOCUS), static_cast<uint32_t>(MSG_CANCELPRESS)}) {
     SendMessage(&b, MSG_SETFOCUS);
     EXPECT_TRUE(b.style & WS_FOCUSMARK);
     SendMessage(&b, MSG_LBUTTONDOWN, 110, 110);
@@ -154,8 +155,9 @@ TEST_F(ButtonTest, HoldingAButtonRepeatsOnTheVirtualClock) {
   AddControl(&d, &done);
   uint32_t start = PlatTicks();
   // Held 700 ms over the button, then 200 ms beside it, then released.
-  Script("at 100 down 120 120\nafter 700 move 400 400\nafter 200 up 400 400\n"
-         "after 100 click 320 110");
+  Script(
+      "at 100 down 120 120\nafter 700 move 400 400\nafter 200 up 400 400\n"
+      "after 100 click 320 110");
   EXPECT_EQ(DoModal(&d, Proc), 0);
   std::vector<uint32_t> times;
   for (const Note& n : g_notes) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "graphics/tga_disp.h"
 #include "platform/headless/headless.h"
+#include "system/event.h"
 #include "toolkit/button.h"
 #include "toolkit/msgbox.h"
 #include "toolkit_support.h"
@@ -25,8 +25,8 @@ struct Seen {
   MsgArg b;
 };
 
-std::vector<Seen> g_seen;                                       // messages to controls
-std::vector<Seen> g_proc;                                       // messages to the DialogProc
+std::vector<Seen> g_seen;                                           // messages to controls
+std::vector<Seen> g_proc;                                           // messages to the DialogProc
 std::function<MsgArg(Dialog*, uint32_t, MsgArg, MsgArg)> g_onProc;  // test's own reaction
 
 MsgArg RecordingProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
@@ -88,7 +88,8 @@ class DialogTest : public ToolkitTest {
     g_proc.clear();
     g_onProc = nullptr;
     ConstructDialog(&dialog, nullptr, 1, 100, 100, 300, 200, 0, 0xFF, 0x0015);
-    WriteDataFile("bin\\DONE.img", MakePictureFile(40, 240, SolidFrames(40, 40, {1, 2, 3, 4, 5, 6})));
+    WriteDataFile("bin\\DONE.img",
+                  MakePictureFile(40, 240, SolidFrames(40, 40, {1, 2, 3, 4, 5, 6})));
   }
   void TearDown() override {
     for (auto& c : owned) c->Destroy(0);
@@ -246,8 +247,8 @@ TEST_F(DialogTest, LabelHotKeyPassesToTheNextControl) {
   auto* label = new StaticControl(&dialog, 10, 110, 110, 60, 20, 0, 0x7FFF, 0, "~Name");
   AddOwned(label);
   Fake* field = Add(11, 180, 110, "EDIT");
-  for (const char* keys : {"at 10 key down alt\nafter 5 press n\nafter 5 key up alt",
-                           "at 10 press n"}) {
+  for (const char* keys :
+       {"at 10 key down alt\nafter 5 press n\nafter 5 key up alt", "at 10 press n"}) {
     SCOPED_TRACE(keys);
     Rearm();
     dialog.focusControl = nullptr;
@@ -513,8 +514,8 @@ TEST_F(DialogTest, SendItemMessageForFocusAndTheProcedure) {
 TEST_F(DialogTest, RadioGroups) {
   Button* r[3];
   for (int i = 0; i < 3; ++i) {
-    r[i] = AddOwned(new Button(&dialog, 30 + i, 110 + 40 * i, 110, 30, 20, BS_CYCLE, 0, 0,
-                               nullptr, nullptr));
+    r[i] = AddOwned(
+        new Button(&dialog, 30 + i, 110 + 40 * i, 110, 30, 20, BS_CYCLE, 0, 0, nullptr, nullptr));
   }
   SetRadioGroup(&dialog, 30, 32, 31);
   EXPECT_EQ(SendMessage(r[0], MSG_GETSTATE), 0);

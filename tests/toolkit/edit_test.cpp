@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "res_helpers.h"
 #include "system/caret.h"
+#include "system/event.h"
 #include "toolkit/dialog.h"
 
 namespace {
@@ -55,7 +55,9 @@ class EditTest : public ResTest {
   static void Type(Window* w, const std::string& s) {
     for (char c : s) SendMessage(w, MSG_KEYDOWN, 0, static_cast<unsigned char>(c));
   }
-  static void Key(Window* w, int scan, uint32_t mods = 0) { SendMessage(w, MSG_KEYDOWN, scan | mods, 0); }
+  static void Key(Window* w, int scan, uint32_t mods = 0) {
+    SendMessage(w, MSG_KEYDOWN, scan | mods, 0);
+  }
   Owner owner;
   std::vector<EditField*> fields;
 };
@@ -68,11 +70,8 @@ TEST_F(EditTest, FiltersRefuseWhatTheirStyleForbids) {
     const char* accepted;
     const char* refused;
   } cases[] = {
-      {0, "aZ09 -*", "~"},
-      {ES_NOLETTERS, "09 -", "aZ~"},
-      {ES_NODIGITS, "aZ -", "09"},
-      {ES_ALNUM, "aZ09", " -*~"},
-      {ES_FILENAME, "aZ09*?:\\_./", "- ~"},
+      {0, "aZ09 -*", "~"},        {ES_NOLETTERS, "09 -", "aZ~"},        {ES_NODIGITS, "aZ -", "09"},
+      {ES_ALNUM, "aZ09", " -*~"}, {ES_FILENAME, "aZ09*?:\\_./", "- ~"},
   };
   for (const Case& c : cases) {
     EditField* f = Field(c.style, 40);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "platform/platform.h"
 #include "res_helpers.h"
+#include "system/event.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
@@ -113,7 +113,8 @@ TEST_F(FileSelTest, APatternWithoutWildcardsBecomesOneForItsExtension) {
 }
 
 TEST_F(FileSelTest, TypingADirectoryEntersItAndShowsThePattern) {
-  EXPECT_EQ(Run("*.mpp", false, "at 200 type sub\nafter 100 press enter\nafter 200 press escape"), 0);
+  EXPECT_EQ(Run("*.mpp", false, "at 200 type sub\nafter 100 press enter\nafter 200 press escape"),
+            0);
   EXPECT_EQ(PlatGetCurrentDirectory(), fs::path(root + "/sub").string());
   const Snapshot& s = g_snaps.back();
   EXPECT_EQ(s.files, (std::vector<std::string>{"inner.mpp"}));
@@ -148,9 +149,11 @@ TEST_F(FileSelTest, SaveModeAcceptsANewNameAndLeavesNoFileBehind) {
 
 TEST_F(FileSelTest, SaveModeAsksBeforeReplacingAFile) {
   // Escape in the question is Cancel; Enter presses Done.
-  EXPECT_EQ(Run("*.mpp", true, "at 200 type beta\nafter 100 press enter\nafter 400 press escape"), 0);
+  EXPECT_EQ(Run("*.mpp", true, "at 200 type beta\nafter 100 press enter\nafter 400 press escape"),
+            0);
   EXPECT_STREQ(path, "beta.mpp");
-  EXPECT_EQ(Run("*.mpp", true, "at 200 type beta.mpp\nafter 100 press enter\nafter 400 press enter"), 1);
+  EXPECT_EQ(
+      Run("*.mpp", true, "at 200 type beta.mpp\nafter 100 press enter\nafter 400 press enter"), 1);
   EXPECT_TRUE(fs::exists(root + "/beta.mpp"));
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "res_helpers.h"
+#include "system/event.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ class ListBoxTest : public ResTest {
     box.reset();
     ResTest::TearDown();
   }
-  static void Key(Window* w, int scan, uint32_t mods = 0) { SendMessage(w, MSG_KEYDOWN, scan | mods, 0); }
+  static void Key(Window* w, int scan, uint32_t mods = 0) {
+    SendMessage(w, MSG_KEYDOWN, scan | mods, 0);
+  }
   Owner owner;
   std::unique_ptr<ListBox> box;
 };
@@ -184,9 +186,12 @@ TEST_F(ListBoxTest, MouseSelectsDoubleClickChoosesRightClickReports) {
     SendMessage(b, MSG_LBUTTONUP, 150, 100 + 2 * 16 + 3);
   }
   SendMessage(b, MSG_RBUTTONDOWN, 150, 100 + 3 * 16 + 3);
-  EXPECT_EQ(owner.notes,
-            (std::vector<Owner::Note>{{MSG_CHANGED, 7, 2}, {MSG_CHANGED, 7, 3}, {MSG_CHANGED, 7, 0},
-                                      {MSG_CHANGED, 7, 2}, {MSG_CLICKED, 7, 2}, {MSG_RIGHTCLICK, 7, 3}}));
+  EXPECT_EQ(owner.notes, (std::vector<Owner::Note>{{MSG_CHANGED, 7, 2},
+                                                   {MSG_CHANGED, 7, 3},
+                                                   {MSG_CHANGED, 7, 0},
+                                                   {MSG_CHANGED, 7, 2},
+                                                   {MSG_CLICKED, 7, 2},
+                                                   {MSG_RIGHTCLICK, 7, 3}}));
 }
 
 TEST_F(ListBoxTest, TheScrollBarDrivesTheSelection) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
-#include "toolkit/button.h"
 #include "system/caret.h"
+#include "system/event.h"
+#include "toolkit/button.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
 
@@ -67,7 +67,8 @@ class MenuBarTest : public ResTest {
   }
   // Shows the dialog as DoModal would and gives the edit field the focus.
   void Start() {
-    for (Window* w : {static_cast<Window*>(bar), static_cast<Window*>(edit)}) SendMessage(w, MSG_INIT, 0, 0);
+    for (Window* w : {static_cast<Window*>(bar), static_cast<Window*>(edit)})
+      SendMessage(w, MSG_INIT, 0, 0);
     dialog.Show(0);
     SendMessage(&dialog, MSG_PAINT, 0, 0);
     SetActiveWindow(&dialog);
@@ -77,7 +78,8 @@ class MenuBarTest : public ResTest {
   void Key(int scan) { SendMessage(bar, MSG_KEYDOWN, scan, 0); }
   int Played(uint8_t value) const {
     int n = 0;
-    for (const HeadlessSound& s : HeadlessSoundLog()) n += !s.samples.empty() && s.samples[0] == value;
+    for (const HeadlessSound& s : HeadlessSoundLog())
+      n += !s.samples.empty() && s.samples[0] == value;
     return n;
   }
 
@@ -238,12 +240,15 @@ TEST_F(MenuBarTest, TheCaretIsSavedWhileTheMenuIsOpen) {
 }
 
 TEST_F(MenuBarTest, ModalDialogWithF10AndArrows) {
-  Script("at 10 press f10\nafter 10 press down\nafter 10 press down\nafter 10 press up\nafter 10 press enter");
+  Script(
+      "at 10 press f10\nafter 10 press down\nafter 10 press down\nafter 10 press up\nafter 10 "
+      "press enter");
   int32_t r = -1;
   try {
     r = DoModal(&dialog, Record);
   } catch (...) {
-    ADD_FAILURE() << "open " << bar->IsOpen() << " title " << bar->openTitle << " item " << bar->openItem;
+    ADD_FAILURE() << "open " << bar->IsOpen() << " title " << bar->openTitle << " item "
+                  << bar->openItem;
   }
   EXPECT_EQ(r, 5);
   EXPECT_EQ(g_clicks, (std::vector<MsgArg>{101}));

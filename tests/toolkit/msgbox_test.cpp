@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "base/fatal.h"
-#include "platform/headless/headless.h"
-
 #include "graphics/gfx.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "system/event.h"
 #include "toolkit/dialog.h"
 #include "toolkit_support.h"
 
@@ -83,7 +82,10 @@ TEST_F(MessageBoxTest, SizeAndPlaceOfAShortBox) {
   struct Case {
     uint32_t type;
     int32_t cells;
-  } cases[] = {{MB_DONE, 24}, {MB_DONECANCEL, 24}, {MB_RIGHTLEFT, 24}, {MB_RIGHTLEFTCANCEL, 29},
+  } cases[] = {{MB_DONE, 24},
+               {MB_DONECANCEL, 24},
+               {MB_RIGHTLEFT, 24},
+               {MB_RIGHTLEFTCANCEL, 29},
                {0x000F, 24}};
   for (const Case& k : cases) {
     Box(k.type, "Hi", "at 50 press esc");
@@ -172,8 +174,8 @@ TEST_F(MessageBoxTest, PicturesByTypeOrName) {
       if (!done && BoxIsUp()) {
         done = true;
         // Box left + 28, vertically centred above the buttons.
-        seen = ToStoredColour(HeadlessPixel(placed->x + 28 + 10,
-                                                   placed->y + (placed->height - 60 - 48) / 2 + 10));
+        seen = ToStoredColour(
+            HeadlessPixel(placed->x + 28 + 10, placed->y + (placed->height - 60 - 48) / 2 + 10));
       }
     });
     ShowMessageBox(nullptr, type, "Look", name);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "tools/rescomp/rescomp.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"
 #include "toolkit/listbox.h"
 #include "toolkit/scroll.h"
 #include "toolkit_support.h"
+#include "tools/rescomp/rescomp.h"
 
 class ResTest : public ToolkitTest {
  protected:

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "system/display.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
+#include "system/display.h"
 #include "toolkit/button.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
@@ -26,7 +26,8 @@ class ResourceTest : public ResTest {
  protected:
   void SetUp() override {
     ResTest::SetUp();
-    WriteDataFile("bin\\a.bin", MakePictureFile(16, 16, SolidFrames(16, 16, {0x001F, 0x03E0, 0x7C00, 0x7FFF})));
+    WriteDataFile("bin\\a.bin",
+                  MakePictureFile(16, 16, SolidFrames(16, 16, {0x001F, 0x03E0, 0x7C00, 0x7FFF})));
     WriteDataFile("bin\\big.bin", MakePictureFile(32, 16, SolidFrames(32, 16, {0x001F})));
   }
   Dialog* Load(const std::string& text, const char* entry = "D") {
@@ -63,7 +64,7 @@ TEST_F(ResourceTest, BuildsEveryControlKindInFileOrder) {
   Dialog* d = Load(kAllKinds);
   ASSERT_NE(d->dlgTemplate, nullptr);
   EXPECT_EQ(Classes(d), (std::vector<std::string>{"BUTTON", "STATIC", "MENUBAR", "EDIT", "SCROLL",
-                                                   "LISTBOX", "BITMASK"}));
+                                                  "LISTBOX", "BITMASK"}));
   // Layout units of the header: low-resolution pixels, doubled at 640 x 480.
   EXPECT_EQ(d->Rect().x, 80);
   EXPECT_EQ(d->Rect().y, 60);
@@ -158,7 +159,8 @@ TEST_F(ResourceTest, APictureOfTheWrongSizeStopsWithTheAssertion) {
   } catch (const FatalCaught& e) {
     std::string text = e.what();
     EXPECT_EQ(text.rfind("Assert failure from expression ver >= 100 && x == CurControl->DX && "
-                         "y == CurControl->DY in resource on line ", 0),
+                         "y == CurControl->DY in resource on line ",
+                         0),
               0u)
         << text;
   }
@@ -186,7 +188,8 @@ TEST_F(ResourceTest, DamagedEntriesGiveAnEmptyDialog) {
     ASSERT_TRUE(rescomp::CompileEntries(R"(dialog D w=100 h=100
       static id=1 x=0 y=0 w=10 h=10 text="abc"
       edit id=2 x=0 y=20 w=100 h=16 max=4
-    end)", "t", &entries, &errors));
+    end)",
+                                        "t", &entries, &errors));
     good = entries[0].data;
   }
   struct Case {
@@ -257,12 +260,14 @@ TEST_F(ResourceTest, EveryShippedDialogAndMenuBuilds) {
     text << in.rdbuf();
     std::vector<rescomp::ResEntry> entries;
     std::string errors;
-    ASSERT_TRUE(rescomp::CompileEntries(text.str(), f.path().string(), &entries, &errors)) << errors;
+    ASSERT_TRUE(rescomp::CompileEntries(text.str(), f.path().string(), &entries, &errors))
+        << errors;
     std::string stem = f.path().stem().string();
     WriteDataFile(stem + ".RES", rescomp::WriteResourceFile(entries));
     for (const rescomp::ResEntry& e : entries) {
       size_t used = 0;
-      if (rescomp::ReadDialog(e.data.data(), e.data.size(), nullptr, &used, nullptr) && used == e.data.size())
+      if (rescomp::ReadDialog(e.data.data(), e.data.size(), nullptr, &used, nullptr) &&
+          used == e.data.size())
         all.push_back({stem + ".RES", e.name, false});
       else if (rescomp::ReadMenu(e.data.data(), e.data.size(), nullptr, &used, nullptr) &&
                used == e.data.size() && e.name != "WindowMess")
@@ -278,7 +283,8 @@ TEST_F(ResourceTest, EveryShippedDialogAndMenuBuilds) {
       ASSERT_NE(d->dlgTemplate, nullptr) << b.file << " " << b.entry;
       // Controls that need no picture are all built.
       for (const ControlRecord& r : d->dlgTemplate->records) {
-        bool picture = r.kind == CONTROL_BITMASK || (r.kind == CONTROL_BUTTON && (r.style & BS_PICTURE)) ||
+        bool picture = r.kind == CONTROL_BITMASK ||
+                       (r.kind == CONTROL_BUTTON && (r.style & BS_PICTURE)) ||
                        (r.kind == CONTROL_STATIC && (r.style & SS_PICTURE));
         if (r.kind == CONTROL_END) break;
         if (!picture) {
@@ -321,9 +327,9 @@ TEST_F(ResourceTest, TheMainScreenHasTheControlsTheEditorUses) {
   for (const MenuTitle& t : menu->titles)
     for (const MenuItem& it : t.items)
       if (!(it.flags & MENU_SEPARATOR)) ids.insert(it.id);
-  std::set<int32_t> commands = {1002, 1003, 1004, 1005, 1006, 1007, 1014, 1015, 1016, 1017,
-                                1018, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027,
-                                1040, 1041};  // undo, redo
+  std::set<int32_t> commands = {1002, 1003, 1004, 1005, 1006, 1007, 1014, 1015,
+                                1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023,
+                                1024, 1025, 1026, 1027, 1040, 1041};  // undo, redo
   EXPECT_EQ(ids, commands);
   EXPECT_TRUE(GetItem(d, 2000)->style & LBS_OWNERDRAW);
   d->Destroy(2);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "system/event.h"
 #include "platform/headless/headless.h"
 #include "res_helpers.h"
+#include "system/event.h"
 
 namespace {
 

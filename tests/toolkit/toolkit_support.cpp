@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "system/display.h"
-#include "system/event.h"
+#include "base/bytes.h"
 #include "base/fatal.h"
-#include "system/sound.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "base/bytes.h"
 #include "resfiles/resfiles.h"
 #include "system/caret.h"
+#include "system/display.h"
+#include "system/event.h"
+#include "system/sound.h"
 #include "toolkit/dialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/reset.h"
@@ -100,9 +100,7 @@ std::vector<uint8_t> MakeWav(uint8_t value, int samples) {
 }
 
 void CatchFatal() {
-  SetFatalEndAction([](const FatalEnd& end) {
-    throw FatalCaught(end.text ? end.text : "<none>");
-  });
+  SetFatalEndAction([](const FatalEnd& end) { throw FatalCaught(end.text ? end.text : "<none>"); });
 }
 
 void ToolkitTest::SetUp() {
@@ -165,7 +163,8 @@ void ToolkitTest::WriteDataFile(const std::string& name, const std::vector<uint8
   std::filesystem::path full = std::filesystem::path(dataDir) / path;
   std::filesystem::create_directories(full.parent_path());
   std::ofstream out(full, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void ToolkitTest::Script(const std::string& input) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "system/display.h"
 #include "graphics/font.h"
-#include "resfiles/resfiles.h"
 #include "graphics/gfx.h"
+#include "resfiles/resfiles.h"
+#include "system/display.h"
 #include "toolkit_support.h"
 // The resource compiler, built into this test to turn the shipped toolkit
 // texts into the "win.res" the editor loads.
@@ -175,7 +175,7 @@ TEST_F(WindowTest, PaintingMessagesToInvisibleWindowsAreDropped) {
   EXPECT_EQ(SendMessage(&w, MSG_DRAW), 1);
   EXPECT_EQ(Pixel(10, 10), 0x7C00);  // the outline in frameColour
   EXPECT_EQ(Pixel(29, 29), 0x7C00);
-  EXPECT_EQ(Pixel(15, 15), 0x1F);    // inside untouched
+  EXPECT_EQ(Pixel(15, 15), 0x1F);  // inside untouched
   EXPECT_EQ(SendMessage(&w, MSG_PAINT), 1);
   EXPECT_EQ(Pixel(15, 15), 0);  // the base face is black
 
@@ -344,10 +344,10 @@ TEST_F(WindowTest, SubtractRectPieces) {
     WindowRect b;
     std::vector<WindowRect> expect;
   } cases[] = {
-      {{200, 200, 5, 5}, {{10, 10, 100, 50}}},                 // apart: a itself
-      {{110, 10, 5, 5}, {{10, 10, 100, 50}}},                  // touching is not overlapping
-      {{0, 0, 200, 200}, {}},                                  // covered entirely
-      {{40, 20, 10, 10},                                       // in the middle: all four
+      {{200, 200, 5, 5}, {{10, 10, 100, 50}}},  // apart: a itself
+      {{110, 10, 5, 5}, {{10, 10, 100, 50}}},   // touching is not overlapping
+      {{0, 0, 200, 200}, {}},                   // covered entirely
+      {{40, 20, 10, 10},                        // in the middle: all four
        {{10, 10, 100, 10}, {10, 30, 100, 30}, {10, 20, 30, 10}, {50, 20, 60, 10}}},
       {{0, 0, 50, 30}, {{10, 30, 100, 30}, {50, 10, 60, 20}}},  // over the top-left corner
   };
@@ -428,9 +428,9 @@ TEST_F(WindowTest, WrapTextBreaksAtSpacesAndHonoursMarks) {
       {"one\r\ntwo\nthree", 500, 15, 0, {"one", "two", "three"}, 60},
       {"abcdefgh", 12 * 3, 15, 0, {"abc", "def", "gh"}, 36},  // no space: cut hard
       {"a b c d e", 12 * 2, 2, 0, {"a ", "b "}, 24},          // stops after maxLines
-      {"ab   cd", 12 * 3, 15, 0, {"ab ", "cd"}, 36},           // leading spaces skipped
+      {"ab   cd", 12 * 3, 15, 0, {"ab ", "cd"}, 36},          // leading spaces skipped
       {"ab   cd", 12 * 3, 15, 1, {"ab ", "  ", "cd"}, 36},    // ... unless kept
-      {"x", 5, 15, 0, {"x"}, 12},                              // wider than the line still moves on
+      {"x", 5, 15, 0, {"x"}, 12},                             // wider than the line still moves on
   };
   for (const Case& k : cases) {
     TextLine lines[16];

@@ -2,9 +2,10 @@
 // slopes are lit from one side, every file comes out the same on every run,
 // the tree writer leaves unchanged files alone, and a demo map the user has
 // saved over survives a rebuild.
-#include <gtest/gtest.h>
+#include "tools/datagen/datagen.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -13,7 +14,6 @@
 #include "map34/map34til.h"
 #include "map34/reset.h"
 #include "tests/scratch_dir.h"
-#include "tools/datagen/datagen.h"
 
 namespace {
 
@@ -90,11 +90,13 @@ TEST(DatagenTilesTest, BlendTilesAgreeAlongEverySharedEdge) {
     for (int m1 = 0; m1 < 16; ++m1)
       for (int m2 = 0; m2 < 16; ++m2)
         for (bool southEast : {true, false}) {
-          bool agree = southEast ? ((m1 >> 2) & 1) == ((m2 >> 1) & 1) && ((m1 >> 3) & 1) == (m2 & 1)
-                                 : ((m1 >> 1) & 1) == (m2 & 1) && ((m1 >> 2) & 1) == ((m2 >> 3) & 1);
+          bool agree = southEast
+                           ? ((m1 >> 2) & 1) == ((m2 >> 1) & 1) && ((m1 >> 3) & 1) == (m2 & 1)
+                           : ((m1 >> 1) & 1) == (m2 & 1) && ((m1 >> 2) & 1) == ((m2 >> 3) & 1);
           Seam seam = MeasureSeam(tiles[m1], tiles[m2], 32, southEast ? 16 : -16);
           double ratio = seam.across / (seam.inside + 0.5);
-          (agree ? worstRatio : worstDisagreeing) = std::max(agree ? worstRatio : worstDisagreeing, ratio);
+          (agree ? worstRatio : worstDisagreeing) =
+              std::max(agree ? worstRatio : worstDisagreeing, ratio);
         }
     // Across a seam the colours change no more than between neighbouring
     // pixels of one tile; tiles that disagree on a corner show how a seam
@@ -126,7 +128,8 @@ double MeanLevel(const std::vector<uint8_t>& til, int tile) {
   const TileShape& s = kTileShapes[tile];
   double sum = 0;
   for (int i = 0; i < s.pixelCount; ++i) {
-    uint16_t p = GetU16(til.data() + TILESET_HEADER_SIZE + 2 * static_cast<size_t>(s.pixelOffset + i));
+    uint16_t p =
+        GetU16(til.data() + TILESET_HEADER_SIZE + 2 * static_cast<size_t>(s.pixelOffset + i));
     sum += ((p >> 10) & 31) + ((p >> 5) & 31) + (p & 31);
   }
   return sum / s.pixelCount;
@@ -172,7 +175,7 @@ TEST(DatagenTreeTest, EveryFileComesOutTheSameOnEveryRun) {
 }
 
 int64_t ModifiedNs(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }

@@ -44,7 +44,8 @@ class Fntmake : public ::testing::Test {
   }
   std::vector<std::string> names() const {
     std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) v.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      v.push_back(e.path().filename());
     std::sort(v.begin(), v.end());
     return v;
   }
@@ -55,11 +56,24 @@ class Fntmake : public ::testing::Test {
 // passes as NaN or infinity.
 TEST_F(Fntmake, RefusesNumbersOutOfRange) {
   const char* bad[] = {
-      "--w-width -2147483648", "--w-width 4294967296", "--w-width 256", "--height 1e20",
-      "--height nan",          "--height inf",         "--height 0",    "--height 2.5",
-      "--height 256",          "--bits 3",             "--first -1",    "--last 256",
-      "--size nan",            "--size inf",           "--size -1",     "--size 1e20",
-      "--size 12x",            "--first ''",
+      "--w-width -2147483648",
+      "--w-width 4294967296",
+      "--w-width 256",
+      "--height 1e20",
+      "--height nan",
+      "--height inf",
+      "--height 0",
+      "--height 2.5",
+      "--height 256",
+      "--bits 3",
+      "--first -1",
+      "--last 256",
+      "--size nan",
+      "--size inf",
+      "--size -1",
+      "--size 1e20",
+      "--size 12x",
+      "--first ''",
   };
   for (const char* option : bad) {
     EXPECT_EQ(run(std::string(option) + " f.ttf out.FNT"), 2) << option;

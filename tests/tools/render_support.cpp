@@ -64,8 +64,10 @@ std::vector<uint8_t> MapFileBytes(const FixtureMap& m) {
       Put(out, static_cast<uint32_t>(s.gameValue2), 4);
       Put(out, s.gameByte1, 1);
       Put(out, s.gameByte2, 1);
-      if (m.version >= 40) Put(out, s.gameByte3, 1);
-      else Put(out, 0, 3);  // older records are 33 bytes apart, their fields take 30
+      if (m.version >= 40)
+        Put(out, s.gameByte3, 1);
+      else
+        Put(out, 0, 3);  // older records are 33 bytes apart, their fields take 30
     }
   }
   int pw = 2 * m.columns - 2, ph = 2 * m.height;
@@ -112,7 +114,8 @@ std::vector<uint8_t> BuildingFile(int16_t width, int16_t height,
 
 CelDesc Block(int w, int h, uint16_t colour, int originX, int originY) {
   std::vector<uint16_t> px(static_cast<size_t>(w) * h, colour);
-  for (int y = 0; y < h; ++y) px[static_cast<size_t>(y) * w] = static_cast<uint16_t>(colour >> 1 & 0x3DEF);
+  for (int y = 0; y < h; ++y)
+    px[static_cast<size_t>(y) * w] = static_cast<uint16_t>(colour >> 1 & 0x3DEF);
   return CelFromPicture(px.data(), w, h, originX, originY, h, 0x8000);
 }
 
@@ -130,21 +133,24 @@ bool MakeRenderTree(const std::string& root) {
   }
   TilesetImage hills = MakeTilesetImage(TILESET_HEIGHT, 30);
   for (int t = 0; t < 30; ++t) {
-    PaintTile(hills, t, [&](int x, int y) { return (10 << 10) | ((10 + t / 2) << 5) | ((x + y + 16) % 32); });
+    PaintTile(hills, t,
+              [&](int x, int y) { return (10 << 10) | ((10 + t / 2) << 5) | ((x + y + 16) % 32); });
     hills.colours[t] = 0x2A4A;
   }
   bool ok = WriteTilesetFile(root + "/til/GROUND.til", ground) &&
             WriteTilesetFile(root + "/til/HILLS.til", hills);
-  ok = ok && WriteBytesToFile(root + "/CEL/PAGE0001.CEL",
-                              WriteCelPage({Block(40, 30, 0x5294, 20, 30), Block(44, 12, 0x7C00, 22, 12),
-                                            Block(10, 14, 0x03E0, 5, 14)}));
+  ok = ok &&
+       WriteBytesToFile(root + "/CEL/PAGE0001.CEL",
+                        WriteCelPage({Block(40, 30, 0x5294, 20, 30), Block(44, 12, 0x7C00, 22, 12),
+                                      Block(10, 14, 0x03E0, 5, 14)}));
   // HOUSE: walls and a roof over two cells.
-  std::vector<uint8_t> house = BuildingFile(
-      96, 64, {{1, 0, 0, 0, 10, 40, 50}, {1, 1, 0, 0, 20, 42, 26}}, {{0, 0, 2, 7}, {1, 0, 2, 0x1000}},
-      32, 48);
+  std::vector<uint8_t> house =
+      BuildingFile(96, 64, {{1, 0, 0, 0, 10, 40, 50}, {1, 1, 0, 0, 20, 42, 26}},
+                   {{0, 0, 2, 7}, {1, 0, 2, 0x1000}}, 32, 48);
   std::vector<uint8_t> ruin =
       BuildingFile(96, 64, {{1, 0, 0, 0, 10, 40, 56}}, {{0, 0, 1, 7}, {1, 0, 1, 7}}, 32, 48);
-  std::vector<uint8_t> shed = BuildingFile(64, 48, {{1, 0, 0, -1, 10, 30, 40}}, {{0, 0, 1, 3}}, 32, 32);
+  std::vector<uint8_t> shed =
+      BuildingFile(64, 48, {{1, 0, 0, -1, 10, 30, 40}}, {{0, 0, 1, 3}}, 32, 32);
   ok = ok && WriteBytesToFile(root + "/bdg/COTTAGE0.bdg", house) &&
        WriteBytesToFile(root + "/bdg/COTTAGE1.bdg", ruin) &&
        WriteBytesToFile(root + "/bdg/STORAGE0.bdg", shed);

@@ -31,13 +31,14 @@ struct FixtureMap {
   std::string names[14] = {"!empty!", "!empty!", "!empty!", "!empty!", "!empty!",
                            "!empty!", "!empty!", "!empty!", "!empty!", "!empty!",
                            "!empty!", "!empty!", "!empty!", "!empty!"};
-  std::vector<uint16_t> cells;  // column by column, rows -4 .. height + 3
+  std::vector<uint16_t> cells;             // column by column, rows -4 .. height + 3
   std::vector<FixtureBuilding> buildings;  // in file order
   std::vector<FixtureSprite> sprites;      // in file order
   std::string comment;
 
   FixtureMap(int columns_ = 71, int height_ = 70)
-      : columns(columns_), height(height_),
+      : columns(columns_),
+        height(height_),
         cells(static_cast<size_t>(columns_) * (height_ + 8), 0) {}
   uint16_t& cell(int x, int y) { return cells[static_cast<size_t>(x) * (height + 8) + (y + 4)]; }
 };

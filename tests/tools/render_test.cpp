@@ -1,9 +1,11 @@
 // gridsmith-render: the command line, JSON of every map file version, the
 // check's problems and exit statuses, and the pictures against the editor's
 // own drawing.
+#include "tools/render/render.h"
+
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +34,6 @@
 #include "resfiles/resfiles.h"
 #include "tests/scratch_dir.h"
 #include "tests/tools/render_support.h"
-#include "tools/render/render.h"
 #include "tools/render/render_picture.h"
 
 namespace {
@@ -91,7 +92,8 @@ class RenderTest : public ::testing::Test {
   }
   static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     return f.good();
   }
 
@@ -129,7 +131,9 @@ TEST(RenderArgsTest, OptionsAndTheirMistakes) {
   } cases[] = {
       {{"a.mpp"}, true, ""},
       {{"--json", "a.mpp", "b.mpp"}, true, ""},
-      {{"--zoom", "32", "--grid", "--no-sprites", "--no-buildings", "-d", "out", "a.mpp"}, true, ""},
+      {{"--zoom", "32", "--grid", "--no-sprites", "--no-buildings", "-d", "out", "a.mpp"},
+       true,
+       ""},
       {{"--data", "x", "--data", "y", "--", "--odd.mpp"}, true, ""},
       {{"--help"}, true, ""},
       {{}, false, "no map"},
@@ -242,7 +246,8 @@ TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
     void (*breakIt)(FixtureMap&);
     const char* line;  // expected line after "FILE: "
   } cases[] = {
-      {"tile beyond the tileset", [](FixtureMap& m) { m.cell(3, 2) = static_cast<uint16_t>(60 << 7); },
+      {"tile beyond the tileset",
+       [](FixtureMap& m) { m.cell(3, 2) = static_cast<uint16_t>(60 << 7); },
        "column 3, row 2: tile 60 is beyond the 40 tiles of GROUND"},
       {"missing tileset", [](FixtureMap& m) { m.names[2] = "NOSUCH"; },
        "slot 2: tileset NOSUCH is missing"},
@@ -250,11 +255,13 @@ TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
        "slot 5: tileset ../x: the name cannot be a file name"},
       {"wrong kind for the slot", [](FixtureMap& m) { m.names[1] = "HILLS"; },
        "slot 1: tileset HILLS is a height tileset, which only slot 0 can hold"},
-      {"cells of an empty slot", [](FixtureMap& m) { m.cell(4, 0) = static_cast<uint16_t>(6 | (20 << 7)); },
+      {"cells of an empty slot",
+       [](FixtureMap& m) { m.cell(4, 0) = static_cast<uint16_t>(6 | (20 << 7)); },
        "column 4, row 0: slot 6 holds no tileset"},
       {"missing building", [](FixtureMap& m) { m.buildings[1].name = "BARN0"; },
        "column 5, row 3: building BARN0: bdg\\BARN0.bdg is missing"},
-      {"building name reaching out of bdg", [](FixtureMap& m) { m.buildings[1].name = "..\\til\\x"; },
+      {"building name reaching out of bdg",
+       [](FixtureMap& m) { m.buildings[1].name = "..\\til\\x"; },
        "column 5, row 3: building ..\\til\\x: the name cannot be a building file"},
       {"missing destroyed version", [](FixtureMap& m) { m.buildings[1].destroyable = 3; },
        "column 5, row 3: building STORAGE0: its destroyed version bdg\\STORAGE1.bdg is missing"},
@@ -347,7 +354,8 @@ void ExpectMainViewShows(const std::vector<uint32_t>& png, int w, int h, const s
     // first one shown, are drawn by nothing and keep what the buffer held:
     // fill it with a colour no map uses and leave those pixels out.
     const uint16_t unseen = 0x7C1F;
-    std::fill(gScene.colour, gScene.colour + static_cast<size_t>(gScene.width) * gScene.height, unseen);
+    std::fill(gScene.colour, gScene.colour + static_cast<size_t>(gScene.width) * gScene.height,
+              unseen);
     DrawMapView(view, 1, nullptr);
     int mismatches = 0, compared = 0;
     for (int y = 0; y < 416; ++y)
@@ -359,15 +367,15 @@ void ExpectMainViewShows(const std::vector<uint32_t>& png, int w, int h, const s
         uint32_t want = png[static_cast<size_t>(py) * w + px];
         uint32_t got = Rgb555(shown);
         if (want != got && mismatches++ < 5)
-          ADD_FAILURE() << name << " scroll " << view->scrollX << ", " << view->scrollY
-                        << " pixel " << x << ", " << y << ": view " << std::hex << got
-                        << ", picture " << want;
+          ADD_FAILURE() << name << " scroll " << view->scrollX << ", " << view->scrollY << " pixel "
+                        << x << ", " << y << ": view " << std::hex << got << ", picture " << want;
       }
     EXPECT_GT(compared, std::min(384, w) * std::min(416, h) / 2) << name;
     if (mismatches) {
       ImageRows rows{screen.data(), 640 * 2, 640, 480, ImageRows::kRgb555};
-      std::string shot = ::testing::TempDir() + "render_main_view_" + std::to_string(view->scrollX) +
-                         "_" + std::to_string(view->scrollY) + ".png";
+      std::string shot = ::testing::TempDir() + "render_main_view_" +
+                         std::to_string(view->scrollX) + "_" + std::to_string(view->scrollY) +
+                         ".png";
       WriteImageFile(shot, rows);
       std::printf("%s: the main view is in %s\n", name.c_str(), shot.c_str());
     }
@@ -395,7 +403,8 @@ TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
   // Zoomed out and in, at the zooms where the scene buffer shows sprites at
   // the zoom of the cells.
   for (int zoom : {4, 16}) {
-    ASSERT_EQ(Run({"--grid", "--zoom", std::to_string(zoom), "-d", tree.path("out"), path}), RENDER_OK);
+    ASSERT_EQ(Run({"--grid", "--zoom", std::to_string(zoom), "-d", tree.path("out"), path}),
+              RENDER_OK);
     png = DecodePngFile(tree.path("out/big.png"), &w, &h);
     EXPECT_EQ(w, 30 * 4 * zoom);
     ExpectMainViewShows(png, w, h, "big.mpp at zoom " + std::to_string(zoom), zoom);
@@ -439,7 +448,8 @@ TEST_F(RenderTest, DemoMapsDrawAsTheMainViewAndCheckClean) {
   EXPECT_EQ(out, "");
   for (const std::string& map : maps) {
     SCOPED_TRACE(map);
-    EXPECT_EQ(run({"gridsmith-render", "--data", data, "--grid", "-d", tree.path("out"), map}, &out, &err),
+    EXPECT_EQ(run({"gridsmith-render", "--data", data, "--grid", "-d", tree.path("out"), map}, &out,
+                  &err),
               RENDER_OK)
         << err;
     std::string name = map.substr(map.rfind('/') + 1);
@@ -469,8 +479,9 @@ TEST_F(RenderTest, OverviewIsThePreviewASaveStores) {
   const uint8_t* preview = bytes.data() + bytes.size() - 33 - 40 * 32 * 2;
   int differ = 0;
   for (int i = 0; i < 40 * 32; ++i)
-    differ += Rgb555(static_cast<uint16_t>((preview[2 * i] | (preview[2 * i + 1] << 8)) & 0x7FFF)) !=
-              png[i];
+    differ +=
+        Rgb555(static_cast<uint16_t>((preview[2 * i] | (preview[2 * i + 1] << 8)) & 0x7FFF)) !=
+        png[i];
   EXPECT_EQ(differ, 0);
 }
 
@@ -496,7 +507,8 @@ TEST_F(RenderTest, PicturesOfSeveralMapsAndTheirErrors) {
   ASSERT_TRUE(WriteBytes(twin, MapFileBytes(SmallFixtureMap(50, 11, 8))));
 
   std::string out, err;
-  EXPECT_EQ(Run({"-d", tree.path("out"), "--zoom", "4", a, b, c, d, twin}, &out, &err), RENDER_FAILED);
+  EXPECT_EQ(Run({"-d", tree.path("out"), "--zoom", "4", a, b, c, d, twin}, &out, &err),
+            RENDER_FAILED);
   EXPECT_NE(err.find(twin + ": its picture a.png would replace the one of " + a), std::string::npos)
       << err;
   EXPECT_EQ(out, "");
@@ -509,7 +521,7 @@ TEST_F(RenderTest, PicturesOfSeveralMapsAndTheirErrors) {
   EXPECT_EQ(kept, "keep");
   int w = 0, h = 0;
   EXPECT_FALSE(DecodePngFile(tree.path("out/a.png"), &w, &h).empty());
-  EXPECT_EQ(w, 8 * 16);  // zoom 4: half size
+  EXPECT_EQ(w, 8 * 16);                                                 // zoom 4: half size
   EXPECT_FALSE(DecodePngFile(tree.path("out/c.png"), &w, &h).empty());  // drawn without it
   EXPECT_TRUE(DecodePngFile(tree.path("out/b.png"), &w, &h).empty());
 }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -157,7 +156,8 @@ TEST(Rescomp, ResourcesOfNoKnownShapeDumpAsBytes) {
 }
 
 TEST(Rescomp, TextsKeepTheirBytesAndControlCharactersAreEscaped) {
-  std::vector<uint8_t> file = Compile("\xEF\xBB\xBFstrings S\r\n  1 \"Gr\xC3\xBC\xC3\x9F\\x01\\\"\"\r\nend\r\n");
+  std::vector<uint8_t> file =
+      Compile("\xEF\xBB\xBFstrings S\r\n  1 \"Gr\xC3\xBC\xC3\x9F\\x01\\\"\"\r\nend\r\n");
   std::vector<ResEntry> e = Entries(file);
   std::vector<StringRes> strings;
   ASSERT_TRUE(ReadStringTable(e[0].data.data(), e[0].data.size(), &strings, nullptr, nullptr));
@@ -172,10 +172,11 @@ TEST(Rescomp, TextsKeepTheirBytesAndControlCharactersAreEscaped) {
 // line break, a control byte) must be doubled, or the dump reads back as
 // other bytes.
 TEST(Rescomp, ABackslashBeforeAnEscapedByteSurvivesTheDump) {
-  const std::vector<std::string> texts = {std::string("a\\\0b", 4), "\\\n", "\\\x01", "\\\t",
-                                          "\\\r", "bin\\scroll.img", "end\\"};
+  const std::vector<std::string> texts = {
+      std::string("a\\\0b", 4), "\\\n", "\\\x01", "\\\t", "\\\r", "bin\\scroll.img", "end\\"};
   std::vector<StringRes> table;
-  for (size_t i = 0; i < texts.size(); ++i) table.push_back({static_cast<uint16_t>(i + 1), texts[i]});
+  for (size_t i = 0; i < texts.size(); ++i)
+    table.push_back({static_cast<uint16_t>(i + 1), texts[i]});
   std::vector<uint8_t> file = WriteResourceFile({{"S", WriteStringTable(table)}});
   std::string text, errors;
   ASSERT_TRUE(DumpText(file.data(), file.size(), &text, &errors)) << errors;
@@ -234,7 +235,8 @@ TEST(Rescomp, ReportsMistakesWithFileAndLine) {
       {"raw R\n  0g\nend", "not hex"},
       {"dialog ThisNameIsTooLong\nend", "must have 1 to 11 characters"},
       // The name field ends at its first NUL: two such names would both be "A".
-      {"dialog \"A\\0B\"\nend\ndialog \"A\\0C\"\nend", "test.rc:1: resource name \"A\\0B\" must not hold \\0"},
+      {"dialog \"A\\0B\"\nend\ndialog \"A\\0C\"\nend",
+       "test.rc:1: resource name \"A\\0B\" must not hold \\0"},
       {"dialog D\nend\nmenu d\nend", "resource d is defined twice"},
       {"picture P\nend", "unknown resource kind picture"},
   };
@@ -267,7 +269,8 @@ TEST(Rescomp, DumpRefusesWhatItCannotGiveBack) {
     std::vector<uint8_t> file;
     const char* reason;
   } const cases[] = {
-      {"a 12-character name", named("TWELVECHARSX", "B\0\0\0\0\0\0\0\0\0\0\0"), "has 12 characters"},
+      {"a 12-character name", named("TWELVECHARSX", "B\0\0\0\0\0\0\0\0\0\0\0"),
+       "has 12 characters"},
       {"names equal but for case", named("Main\0\0\0\0\0\0\0\0", "MAIN\0\0\0\0\0\0\0\0"),
        "two resources are named \"MAIN\""},
       {"bytes after a name's end", named("A\0X\0\0\0\0\0\0\0\0\0", "B\0\0\0\0\0\0\0\0\0\0\0"),
@@ -350,8 +353,9 @@ TEST(RescompData, TheToolkitStringsAreAllThere) {
 
 // ---- the command --------------------------------------------------------
 
-#include <cstdlib>
 #include <sys/wait.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -372,8 +376,10 @@ std::string ReadText(const std::string& path) {
 }  // namespace
 
 TEST(RescompCommand, CompilesDumpsAndReportsErrorsOnStderr) {
-  if (!std::filesystem::exists(std::string(GS_BINARY_DIR) + "/bin/rescomp")) GTEST_SKIP() << "rescomp not built";
-  std::string dir = std::filesystem::temp_directory_path() / ("rescompcmd" + std::to_string(getpid()));
+  if (!std::filesystem::exists(std::string(GS_BINARY_DIR) + "/bin/rescomp"))
+    GTEST_SKIP() << "rescomp not built";
+  std::string dir =
+      std::filesystem::temp_directory_path() / ("rescompcmd" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/a.rc") << kEveryKind;
   ASSERT_EQ(RunRescomp(dir + "/a.rc -o " + dir + "/a.res"), 0);
@@ -399,7 +405,8 @@ TEST(RescompCommand, CompilesDumpsAndReportsErrorsOnStderr) {
 // for ever and /dev/zero would be read without end. A link at the output's
 // name is replaced, not written through.
 TEST(RescompCommand, ReadsAndReplacesRegularFilesOnly) {
-  std::string dir = std::filesystem::temp_directory_path() / ("rescomphostile" + std::to_string(getpid()));
+  std::string dir =
+      std::filesystem::temp_directory_path() / ("rescomphostile" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/a.rc") << "raw R\n 01\nend\n";
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0666), 0);

@@ -22,7 +22,10 @@ inline Rgb Mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
 
 float Clamp01(float v);
 // The fraction part: periodic coordinates of any value.
-inline float Wrap01(float v) { return v - static_cast<float>(static_cast<int>(v)) + (v < 0 && v != static_cast<int>(v) ? 1.f : 0.f); }
+inline float Wrap01(float v) {
+  return v - static_cast<float>(static_cast<int>(v)) +
+         (v < 0 && v != static_cast<int>(v) ? 1.f : 0.f);
+}
 float Smoothstep(float edge0, float edge1, float v);
 
 // The stored 15-bit colour (red 10-14, green 5-9, blue 0-4); dither (0..1)

@@ -40,19 +40,19 @@ enum class Face { Top, Left, Right };
 
 struct Style {
   Rgb wall, roof, trim;
-  bool gable = false;    // a pitched roof with its ridge along a
+  bool gable = false;  // a pitched roof with its ridge along a
   bool windows = true;
   bool battlements = false;
-  bool round = false;    // a tank: a cylinder with a domed lid
+  bool round = false;  // a tank: a cylinder with a domed lid
 };
 
 // One building as a set of boxes (drawn back to front) and a look.
 struct Design {
-  const char* name;  // 8 characters: the eighth is '0'
+  const char* name;                        // 8 characters: the eighth is '0'
   std::vector<std::pair<int, int>> cells;  // ground cells (i, j) of the footprint
   std::vector<Box> boxes;
   Style style;
-  int levels;            // the building height on its cells, in levels
+  int levels;  // the building height on its cells, in levels
   bool destroyable = true;
 };
 
@@ -63,7 +63,12 @@ struct Picture {
   Image image;
   std::vector<float> nearness;  // how near the viewer the drawn point is
   Picture(int l, int t, int w, int h)
-      : left(l), top(t), width(w), height(h), image(w, h), nearness(static_cast<size_t>(w) * h, -1e9f) {}
+      : left(l),
+        top(t),
+        width(w),
+        height(h),
+        image(w, h),
+        nearness(static_cast<size_t>(w) * h, -1e9f) {}
   void put(int x, int y, float near, uint16_t c) {
     int px = x - left, py = y - top;
     if (px < 0 || py < 0 || px >= width || py >= height) return;
@@ -135,18 +140,23 @@ void DrawGable(Picture& p, const Box& box, float rise, Rgb roof, Rgb wall) {
         float s = sx / 32, r = sy / 16 - 1 + c0;
         // a - b (1 + k) = r, a + b = s  =>  b = (s - r) / (2 + k)
         float b = (s - r) / (2 + k), a = s - b;
-        bool on = a >= box.a0 && a <= box.a1 && (side == 0 ? (b >= box.b0 && b <= bm) : (b >= bm && b <= box.b1));
+        bool on = a >= box.a0 && a <= box.a1 &&
+                  (side == 0 ? (b >= box.b0 && b <= bm) : (b >= bm && b <= box.b1));
         if (!on) continue;
         float z = c0 + k * b;
         Vec n = Normalise({0, -k * 18.48f / 45.25f, 1});
         float tile = std::fmod(a * 6 + (side ? 0.5f : 0), 1.0f) < 0.12f ? 0.8f : 1.0f;
-        float row = std::fmod((side == 0 ? b - box.b0 : box.b1 - b) * 8, 1.0f) < 0.15f ? 0.85f : 1.0f;
-        p.put(x, y, Near(a, b, z) + 0.002f, Stored(roof * (Brightness(n) * tile * row), Hash(x, y, 6)));
+        float row =
+            std::fmod((side == 0 ? b - box.b0 : box.b1 - b) * 8, 1.0f) < 0.15f ? 0.85f : 1.0f;
+        p.put(x, y, Near(a, b, z) + 0.002f,
+              Stored(roof * (Brightness(n) * tile * row), Hash(x, y, 6)));
       }
       // The gable end: the triangle on the right wall plane above z1.
       float b = sx / 32 - box.a1, z = (16 * (box.a1 - b + 1) - sy) / 16;
-      if (b >= box.b0 && b <= box.b1 && z >= box.z1 && z <= box.z1 + rise * (1 - std::fabs(b - bm) / half))
-        p.put(x, y, Near(box.a1, b, z), Stored(wall * (Brightness({1, 0, 0}) * 0.95f), Hash(x, y, 7)));
+      if (b >= box.b0 && b <= box.b1 && z >= box.z1 &&
+          z <= box.z1 + rise * (1 - std::fabs(b - bm) / half))
+        p.put(x, y, Near(box.a1, b, z),
+              Stored(wall * (Brightness({1, 0, 0}) * 0.95f), Hash(x, y, 7)));
     }
 }
 
@@ -166,8 +176,8 @@ Rgb WallColour(const Style& st, Face face, float a, float b, float z, const Box&
     int count = std::max(1, static_cast<int>(std::round(length * 3)));
     float cell = along / length * count;
     float across = cell - std::floor(cell);
-    bool window = within > 0.35f && within < 0.72f && across > 0.3f && across < 0.7f && level > 0.3f &&
-                  z < box.z1 - 0.2f;
+    bool window = within > 0.35f && within < 0.72f && across > 0.3f && across < 0.7f &&
+                  level > 0.3f && z < box.z1 - 0.2f;
     if (window) return within > 0.66f ? Rgb{0.30f, 0.32f, 0.36f} : Rgb{0.14f, 0.17f, 0.22f};
   }
   return c;
@@ -197,15 +207,15 @@ Drawn DrawDesign(const Design& d, bool destroyed) {
           minY = std::min(minY, y), maxY = std::max(maxY, y);
         }
   int left = static_cast<int>(std::floor(minX)) - 1, top = static_cast<int>(std::floor(minY)) - 1;
-  int width = static_cast<int>(std::ceil(maxX)) + 2 - left, height = static_cast<int>(std::ceil(maxY)) + 2 - top;
+  int width = static_cast<int>(std::ceil(maxX)) + 2 - left,
+      height = static_cast<int>(std::ceil(maxY)) + 2 - top;
   Picture p(left, top, width, height);
 
   const Style& st = d.style;
   // Boxes from the farthest to the nearest, so overlaps come out right.
   std::vector<Box> boxes = d.boxes;
-  std::stable_sort(boxes.begin(), boxes.end(), [](const Box& x, const Box& y) {
-    return (x.a1 - x.b0) < (y.a1 - y.b0);
-  });
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](const Box& x, const Box& y) { return (x.a1 - x.b0) < (y.a1 - y.b0); });
   bool first = true;
   for (Box box : boxes) {
     const Box whole = box;
@@ -213,41 +223,48 @@ Drawn DrawDesign(const Design& d, bool destroyed) {
       // The floor inside is heaped with rubble.
       Box floor = box;
       floor.z1 = box.z0 + 0.25f;
-      DrawBox(p, floor, [&](Face, float a, float b, float) {
-        float n = PeriodicFractal(Wrap01(a), Wrap01(b), 8, 2, 411);
-        return Mix(Rgb{0.20f, 0.18f, 0.16f}, st.wall * 0.6f, n);
-      }, [&](Face, float, float) { return floor.z1; });
+      DrawBox(
+          p, floor,
+          [&](Face, float a, float b, float) {
+            float n = PeriodicFractal(Wrap01(a), Wrap01(b), 8, 2, 411);
+            return Mix(Rgb{0.20f, 0.18f, 0.16f}, st.wall * 0.6f, n);
+          },
+          [&](Face, float, float) { return floor.z1; });
     }
     auto topAt = [&](Face face, float a, float b) {
       if (!destroyed) return box.z1;
       return BrokenTop(whole, face == Face::Left ? a * 1.3f : b * 1.3f + 0.5f);
     };
-    DrawBox(p, box, [&](Face face, float a, float b, float z) {
-      if (destroyed && face == Face::Top) return Rgb{-1, 0, 0};
-      Rgb c;
-      if (st.round) {
-        c = face == Face::Top ? st.roof : st.wall;
-        float hoop = std::fmod(z - box.z0, 0.8f);
-        if (face != Face::Top && hoop < 0.07f) c = st.trim;
-      } else {
-        c = face == Face::Top ? (st.gable ? st.wall : st.roof) : WallColour(st, face, a, b, z, box, first);
-        if (face == Face::Top && !st.gable) {
-          // A parapet round the flat roof, and battlements on a tower.
-          float edge = std::min({a - box.a0, box.a1 - a, b - box.b0, box.b1 - b});
-          if (edge < 0.07f) c = st.trim;
-        }
-        if (st.battlements && face != Face::Top && z > box.z1 - 0.3f) {
-          float along = face == Face::Left ? a : b;
-          if (std::fmod(along * 6, 1.0f) < 0.5f) return Rgb{-1, 0, 0};
-          c = st.trim;
-        }
-      }
-      if (destroyed) {
-        float soot = PeriodicFractal(Wrap01(a + b), Wrap01(z * 0.5f), 4, 3, 421);
-        c = Mix(c, Rgb{0.10f, 0.09f, 0.08f}, std::clamp(soot * 1.2f - 0.15f, 0.f, 0.85f));
-      }
-      return c;
-    }, topAt);
+    DrawBox(
+        p, box,
+        [&](Face face, float a, float b, float z) {
+          if (destroyed && face == Face::Top) return Rgb{-1, 0, 0};
+          Rgb c;
+          if (st.round) {
+            c = face == Face::Top ? st.roof : st.wall;
+            float hoop = std::fmod(z - box.z0, 0.8f);
+            if (face != Face::Top && hoop < 0.07f) c = st.trim;
+          } else {
+            c = face == Face::Top ? (st.gable ? st.wall : st.roof)
+                                  : WallColour(st, face, a, b, z, box, first);
+            if (face == Face::Top && !st.gable) {
+              // A parapet round the flat roof, and battlements on a tower.
+              float edge = std::min({a - box.a0, box.a1 - a, b - box.b0, box.b1 - b});
+              if (edge < 0.07f) c = st.trim;
+            }
+            if (st.battlements && face != Face::Top && z > box.z1 - 0.3f) {
+              float along = face == Face::Left ? a : b;
+              if (std::fmod(along * 6, 1.0f) < 0.5f) return Rgb{-1, 0, 0};
+              c = st.trim;
+            }
+          }
+          if (destroyed) {
+            float soot = PeriodicFractal(Wrap01(a + b), Wrap01(z * 0.5f), 4, 3, 421);
+            c = Mix(c, Rgb{0.10f, 0.09f, 0.08f}, std::clamp(soot * 1.2f - 0.15f, 0.f, 0.85f));
+          }
+          return c;
+        },
+        topAt);
     if (st.gable && !destroyed) DrawGable(p, box, 0.9f, st.roof, st.wall);
     first = false;
   }
@@ -275,8 +292,11 @@ std::vector<Design> Designs() {
       {"BARRACK0", {{0, 0}, {1, 0}}, {{m, 2 - m, m, 1 - m, 0, 1.8f}}, barracks, 2},
       {"DEPOT__0", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{m, 2 - m, m, 2 - m, 0, 2.6f}}, depot, 3},
       {"TOWER__0", {{0, 0}}, {{0.15f, 0.85f, 0.15f, 0.85f, 0, 4.5f}}, tower, 5},
-      {"BUNKER_0", {{0, 0}, {1, 0}, {0, 1}},
-       {{m, 1 - m, m + 1, 2 - m, 0, 1.2f}, {m, 2 - m, m, 1 - m, 0, 1.2f}}, bunker, 2},
+      {"BUNKER_0",
+       {{0, 0}, {1, 0}, {0, 1}},
+       {{m, 1 - m, m + 1, 2 - m, 0, 1.2f}, {m, 2 - m, m, 1 - m, 0, 1.2f}},
+       bunker,
+       2},
       {"TANK___0", {{0, 0}}, {{0.2f, 0.8f, 0.2f, 0.8f, 0, 2.2f}}, tank, 3, false},
       {"WALL___0", {{0, 0}, {1, 0}, {2, 0}}, {{0.05f, 2.95f, 0.4f, 0.6f, 0, 1.0f}}, wall, 1, false},
   };

@@ -32,8 +32,8 @@ float TriangleDistance(float x, float y, float ax, float ay, float bx, float by,
     float side = ((rx - px) * nx + (ry - py) * ny) / len;
     return side > 0 ? -d : d;
   };
-  return std::max({edge(ax, ay, bx, by, cx, cy), edge(bx, by, cx, cy, ax, ay),
-                   edge(cx, cy, ax, ay, bx, by)});
+  return std::max(
+      {edge(ax, ay, bx, by, cx, cy), edge(bx, by, cx, cy, ax, ay), edge(cx, cy, ax, ay, bx, by)});
 }
 
 Canvas::Canvas(int w, int h)
@@ -59,7 +59,8 @@ void Canvas::Fill(const std::function<float(float, float)>& distance,
 }
 
 void Canvas::Fill(const std::function<float(float, float)>& distance, Rgb c, float opacity) {
-  Fill(distance, [c](float, float) { return c; }, opacity);
+  Fill(
+      distance, [c](float, float) { return c; }, opacity);
 }
 
 Image Canvas::ToImage(Rgb edgeBackground) const {

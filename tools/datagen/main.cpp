@@ -7,18 +7,19 @@
 //                                files above and SET.MUK are in place)
 //   datagen --sheet TREE OUT.png a contact sheet of the tree's art
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/fatal.h"
-
 #include "tools/datagen/datagen.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: datagen --files TREE STAGE\n       datagen --maps TREE STAGE\n       datagen --sheet TREE OUT.png\n");
+  std::fprintf(stderr,
+               "usage: datagen --files TREE STAGE\n       datagen --maps TREE STAGE\n       "
+               "datagen --sheet TREE OUT.png\n");
   return 2;
 }
 
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     if (!WriteFiles(argv[2], tree) || !WriteFiles(argv[3], sets)) return 1;
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "--maps") == 0) return WriteDemoMaps(argv[2], argv[3]) ? 0 : 1;
+  if (argc == 4 && std::strcmp(argv[1], "--maps") == 0)
+    return WriteDemoMaps(argv[2], argv[3]) ? 0 : 1;
   if (argc == 4 && std::strcmp(argv[1], "--sheet") == 0)
     return WriteContactSheet(argv[2], argv[3]) ? 0 : 1;
   return Usage();

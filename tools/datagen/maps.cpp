@@ -168,7 +168,8 @@ void Oasis() {
   Pool(4, 12, 60, 4, 15);
   RaiseTerrain([](int x, int y) {
     return 3.4f * Near(x, y, 40, 33, 3.3f) + 4.2f * Near(x, y, 14, 16, 5.4f) +
-           3.0f * Near(x, y, 52, 52, 6.0f) + 2.0f * Near(x, y, 60, 32, 3.6f) + 1.6f * Near(x, y, 10, 50, 3.6f);
+           3.0f * Near(x, y, 52, 52, 6.0f) + 2.0f * Near(x, y, 60, 32, 3.6f) +
+           1.6f * Near(x, y, 10, 50, 3.6f);
   });
   // The road runs south-east past the village, a branch north-east to the
   // shore.
@@ -179,9 +180,11 @@ void Oasis() {
   PlaceTile(34, 44, 3, 53);
   PlaceTile(21, 45, 3, 51);
   for (int i = 0; i < 12; ++i) {
-    int x = 4 + static_cast<int>(art::Hash(i, 1, 21) * 62), y = 4 + static_cast<int>(art::Hash(i, 2, 21) * 62);
+    int x = 4 + static_cast<int>(art::Hash(i, 1, 21) * 62),
+        y = 4 + static_cast<int>(art::Hash(i, 2, 21) * 62);
     uint32_t t = GetCell(x, y);
-    if (CellSlot(t) == 0 && CellHeightLevel(t) == 0 && CellTileNumber(t) == 0) PlaceTile(x, y, 3, 49 + i % 5);
+    if (CellSlot(t) == 0 && CellHeightLevel(t) == 0 && CellTileNumber(t) == 0)
+      PlaceTile(x, y, 3, 49 + i % 5);
   }
   PlaceBuilding("HOUSE__0", 24, 38, 5, 2, true);
   PlaceBuilding("HOUSE__0", 27, 41, 5, 2, true);
@@ -207,8 +210,10 @@ void Valley() {
       if (std::fabs(x - RiverColumn(y)) < 2.0f) PaintSlot(x, y, 1);
   Pool(1, 14, 50, 4, 31);
   RaiseTerrain([](int x, int y) {
-    float ridge = 3.2f * std::max(0.f, 1 - std::fabs(x - 7.f) / 5) * (0.65f + 0.35f * std::sin(y * 0.15f));
-    return ridge + 4.0f * Near(x, y, 48, 28, 4.2f) + 2.6f * Near(x, y, 58, 56, 4.8f) + 1.5f * Near(x, y, 42, 42, 3.0f);
+    float ridge =
+        3.2f * std::max(0.f, 1 - std::fabs(x - 7.f) / 5) * (0.65f + 0.35f * std::sin(y * 0.15f));
+    return ridge + 4.0f * Near(x, y, 48, 28, 4.2f) + 2.6f * Near(x, y, 58, 56, 4.8f) +
+           1.5f * Near(x, y, 42, 42, 3.0f);
   });
   PlaceBuilding("HOUSE__0", 36, 33, 5, 2, true);
   PlaceBuilding("HOUSE__0", 39, 35, 5, 2, true);
@@ -236,14 +241,16 @@ void Lavafields() {
   Pool(2, 14, 40, 5, 47);
   Pool(4, 60, 12, 3, 48);
   RaiseTerrain([](int x, int y) {
-    return 3.5f * Near(x, y, 30, 14, 4.8f) + 2.5f * Near(x, y, 8, 58, 4.2f) + 3.0f * Near(x, y, 60, 34, 4.2f) +
-           1.8f * Near(x, y, 47, 35, 3.0f);
+    return 3.5f * Near(x, y, 30, 14, 4.8f) + 2.5f * Near(x, y, 8, 58, 4.2f) +
+           3.0f * Near(x, y, 60, 34, 4.2f) + 1.8f * Near(x, y, 47, 35, 3.0f);
   });
   Road(3, 30, 50, 1, 10);
   for (int i = 0; i < 16; ++i) {
-    int x = 4 + static_cast<int>(art::Hash(i, 1, 51) * 62), y = 4 + static_cast<int>(art::Hash(i, 2, 51) * 62);
+    int x = 4 + static_cast<int>(art::Hash(i, 1, 51) * 62),
+        y = 4 + static_cast<int>(art::Hash(i, 2, 51) * 62);
     uint32_t t = GetCell(x, y);
-    if (CellSlot(t) == 0 && CellHeightLevel(t) == 0 && CellTileNumber(t) == 0) PlaceTile(x, y, 3, i % 2 ? 51 : 56);
+    if (CellSlot(t) == 0 && CellHeightLevel(t) == 0 && CellTileNumber(t) == 0)
+      PlaceTile(x, y, 3, i % 2 ? 51 : 56);
   }
   PlaceTile(37, 47, 3, 56);
   PlaceTile(41, 49, 3, 51);
@@ -301,7 +308,8 @@ bool WriteDemoMaps(const std::string& rootName, const std::string& stageName) {
   std::free(fullRoot);
   std::free(fullStage);
   if (root.empty() || stage.empty()) {
-    std::fprintf(stderr, "datagen: %s or %s is not a directory\n", rootName.c_str(), stageName.c_str());
+    std::fprintf(stderr, "datagen: %s or %s is not a directory\n", rootName.c_str(),
+                 stageName.c_str());
     return false;
   }
   SetDataDirectoriesFor((root + "/datagen").c_str(), "");

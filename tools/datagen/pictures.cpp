@@ -35,7 +35,9 @@ Image Pointer() {
   c.Fill([&](float x, float y) { return body(x - 2, y - 2) - 0.6f; }, Rgb{0, 0, 0}, 0.35f);
   c.Fill([&](float x, float y) { return body(x, y) - 1.0f; }, Rgb{0.05f, 0.05f, 0.08f});
   c.Fill([&](float x, float y) { return body(x, y); },
-         [](float x, float y) { return Mix(Rgb{1, 1, 1}, Rgb{0.80f, 0.84f, 0.90f}, (x + y) / 30); });
+         [](float x, float y) {
+           return Mix(Rgb{1, 1, 1}, Rgb{0.80f, 0.84f, 0.90f}, (x + y) / 30);
+         });
   Image img(32, 32);
   for (size_t i = 0; i < img.pixels.size(); ++i) {
     // The shadow alone stays clear: a one-bit mask cannot show it half
@@ -65,7 +67,8 @@ Image RoundButton(Rgb face, const std::function<float(float, float)>& symbol, Lo
   if (look == Look::Greyed) face = Grey(face);
   // A dark rim, then the bevel ring lit from the top left (from the bottom
   // right while pressed), then the face.
-  c.Fill([=](float x, float y) { return CircleDistance(x, y, cx, cy, r); }, Rgb{0.02f, 0.02f, 0.03f});
+  c.Fill([=](float x, float y) { return CircleDistance(x, y, cx, cy, r); },
+         Rgb{0.02f, 0.02f, 0.03f});
   c.Fill([=](float x, float y) { return CircleDistance(x, y, cx, cy, r - 1.2f); },
          [=](float x, float y) {
            float t = Clamp01(((x - cx) + (y - cy)) / (2 * r) + 0.5f);
@@ -82,10 +85,12 @@ Image RoundButton(Rgb face, const std::function<float(float, float)>& symbol, Lo
            return base + Rgb{0.25f, 0.25f, 0.25f} * (pressed ? 0 : h * h);
          });
   if (look == Look::Focused)
-    c.Fill([=](float x, float y) {
-      float d = CircleDistance(x, y, cx, cy, r - 2.6f);
-      return std::fabs(d) - 1.0f;
-    }, Rgb{1.0f, 0.86f, 0.30f});
+    c.Fill(
+        [=](float x, float y) {
+          float d = CircleDistance(x, y, cx, cy, r - 2.6f);
+          return std::fabs(d) - 1.0f;
+        },
+        Rgb{1.0f, 0.86f, 0.30f});
   const float shift = pressed ? 1 : 0;
   Rgb ink = look == Look::Greyed ? Rgb{0.55f, 0.55f, 0.55f} : Rgb{1, 1, 1};
   c.Fill([&](float x, float y) { return symbol(x - cx - shift - 1, y - cy - shift - 1); },
@@ -109,11 +114,13 @@ Image ButtonStrip(Rgb face, const std::function<float(float, float)>& symbol) {
 
 float CheckMark(float x, float y) {
   return std::min(SegmentDistance(x, y, -8, 0, -2.5f, 6.5f),
-                  SegmentDistance(x, y, -2.5f, 6.5f, 8.5f, -7)) - 2.3f;
+                  SegmentDistance(x, y, -2.5f, 6.5f, 8.5f, -7)) -
+         2.3f;
 }
 float Cross(float x, float y) {
   return std::min(SegmentDistance(x, y, -6.5f, -6.5f, 6.5f, 6.5f),
-                  SegmentDistance(x, y, -6.5f, 6.5f, 6.5f, -6.5f)) - 2.2f;
+                  SegmentDistance(x, y, -6.5f, 6.5f, 6.5f, -6.5f)) -
+         2.2f;
 }
 float ArrowRight(float x, float y) {
   float head = TriangleDistance(x, y, 1, -8.5f, 9.5f, 0, 1, 8.5f);
@@ -185,7 +192,8 @@ Image Sign(int size, bool question) {
       float dx = x - S(24), dy = y - S(17.5f);
       float angle = std::atan2(dy, dx);
       float arc = std::fabs(std::hypot(dx, dy) - S(7.5f)) - S(3);
-      if (angle > 1.9f) arc = std::min(1e9f, SegmentDistance(x, y, S(24), S(25), S(24), S(29)) - S(3));
+      if (angle > 1.9f)
+        arc = std::min(1e9f, SegmentDistance(x, y, S(24), S(25), S(24), S(29)) - S(3));
       float stem = SegmentDistance(x, y, S(24), S(25), S(24), S(29.5f)) - S(3);
       float hookEnd = SegmentDistance(x, y, S(31), S(18), S(24), S(25)) - S(3);
       float dot = CircleDistance(x, y, S(24), S(37), S(3.3f));
@@ -198,11 +206,13 @@ Image Sign(int size, bool question) {
       return TriangleDistance(x, y, S(24), S(3), S(45.5f), S(43), S(2.5f), S(43)) - grow;
     };
     c.Fill([&](float x, float y) { return tri(x, y, S(1.5f)); }, Rgb{0.05f, 0.03f, 0.0f});
-    c.Fill([&](float x, float y) { return tri(x, y, 0); }, [&](float, float y) {
-      return Mix(Rgb{1.0f, 0.85f, 0.30f}, Rgb{0.85f, 0.45f, 0.05f}, y / S(48));
-    });
+    c.Fill([&](float x, float y) { return tri(x, y, 0); },
+           [&](float, float y) {
+             return Mix(Rgb{1.0f, 0.85f, 0.30f}, Rgb{0.85f, 0.45f, 0.05f}, y / S(48));
+           });
     auto mark = [&](float x, float y) {
-      float bar = SegmentDistance(x, y, S(24), S(15), S(24), S(29)) - S(3) + S(0.6f) * (y - S(15)) / S(14);
+      float bar =
+          SegmentDistance(x, y, S(24), S(15), S(24), S(29)) - S(3) + S(0.6f) * (y - S(15)) / S(14);
       float dot = CircleDistance(x, y, S(24), S(36), S(3.2f));
       return std::min(bar, dot);
     };
@@ -240,9 +250,8 @@ void AddPictures(FileList& out) {
   out.push_back({"bin/DONE.img", PictureFile(ButtonStrip(green, CheckMark))});
   out.push_back({"bin/CANCEL.img", PictureFile(ButtonStrip(red, Cross))});
   out.push_back({"bin/RIGHT.img", PictureFile(ButtonStrip(blue, ArrowRight))});
-  out.push_back({"bin/LEFT.img", PictureFile(ButtonStrip(blue, [](float x, float y) {
-                   return ArrowRight(-x, y);
-                 }))});
+  out.push_back({"bin/LEFT.img", PictureFile(ButtonStrip(
+                                     blue, [](float x, float y) { return ArrowRight(-x, y); }))});
 
   // The scroll bar's five blocks of four looks, and the single pictures a
   // bar falls back to when the combined file is missing.
@@ -253,12 +262,14 @@ void AddPictures(FileList& out) {
     for (Look l : {Look::Normal, Look::Focused, Look::Pressed, Look::Greyed}) {
       Image one = ScrollPart(marks[block], l);
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) scroll.at(x, (static_cast<int>(block) * 4 + look) * 16 + y) = one.at(x, y);
+        for (int x = 0; x < 16; ++x)
+          scroll.at(x, (static_cast<int>(block) * 4 + look) * 16 + y) = one.at(x, y);
       ++look;
     }
   }
   out.push_back({"bin/scroll.img", PictureFile(scroll)});
-  const char* singles[] = {"UpArw16.bin", "RtArw16.bin", "DnArw16.bin", "LtArw16.bin", "YnYng16.bin"};
+  const char* singles[] = {"UpArw16.bin", "RtArw16.bin", "DnArw16.bin", "LtArw16.bin",
+                           "YnYng16.bin"};
   for (size_t i = 0; i < marks.size(); ++i)
     out.push_back({singles[i], PictureFile(ScrollPart(marks[i], Look::Normal))});
 

@@ -124,8 +124,8 @@ bool WriteContactSheet(const std::string& tree, const std::string& png) {
   DrawGround(s, 20, 40, 1, 0, 23, 19);
 
   // Every tile of every set, 16 to a row.
-  const char* sets[] = {"ARIDIM.TIL", "WTRARID.TIL", "LVARID.TIL", "GRNHILL.TIL", "WTRGRN.TIL",
-                        "ROCKARID.TIL", "ARIDDEC.TIL"};
+  const char* sets[] = {"ARIDIM.TIL", "WTRARID.TIL",  "LVARID.TIL", "GRNHILL.TIL",
+                        "WTRGRN.TIL", "ROCKARID.TIL", "ARIDDEC.TIL"};
   int y = 700;
   int x = 20;
   for (const char* name : sets) {
@@ -139,9 +139,9 @@ bool WriteContactSheet(const std::string& tree, const std::string& png) {
   }
 
   // Pictures on the right.
-  const char* pictures[] = {"MOUSE.MSK", "bin\\DONE.img", "bin\\CANCEL.img", "bin\\LEFT.img",
-                            "bin\\RIGHT.img", "bin\\scroll.img", "SQUEST.BIN", "SEXCLAM.BIN",
-                            "VQUEST.BIN", "VEXCLAM.BIN"};
+  const char* pictures[] = {"MOUSE.MSK",      "bin\\DONE.img",   "bin\\CANCEL.img", "bin\\LEFT.img",
+                            "bin\\RIGHT.img", "bin\\scroll.img", "SQUEST.BIN",      "SEXCLAM.BIN",
+                            "VQUEST.BIN",     "VEXCLAM.BIN"};
   x = 800;
   for (const char* name : pictures) {
     DrawPicture(s, name, x, 20);
@@ -165,7 +165,8 @@ bool WriteContactSheet(const std::string& tree, const std::string& png) {
   Sheet zoom(1400, 1000, 0);
   for (int y = 0; y < zoom.height; ++y)
     for (int x = 0; x < zoom.width; ++x)
-      zoom.rgb[static_cast<size_t>(y) * zoom.width + x] = s.rgb[static_cast<size_t>(y / 2 + 60) * s.width + x / 2 + 20];
+      zoom.rgb[static_cast<size_t>(y) * zoom.width + x] =
+          s.rgb[static_cast<size_t>(y / 2 + 60) * s.width + x / 2 + 20];
   std::string zoomName = png.substr(0, png.size() - 4) + "-zoom.png";
   // The building pictures, intact above destroyed.
   x = 800;

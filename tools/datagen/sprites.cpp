@@ -55,15 +55,17 @@ CelDesc ExplosionFrame(int i, int n) {
     float h = PeriodicFractal(x / 64, y / 64, 4, 3, 500 + i);
     return h < t * 0.75f - 0.1f;
   };
-  c.Fill([&](float x, float y) { return holes(x, y) ? 1.f : ball(x, y); }, [&](float x, float y) {
-    float r = std::hypot(x - cx, (y - cy) * 1.1f) / radius;
-    float heat = Clamp01((1 - r) * 1.6f * (1 - t) + 0.15f * (1 - t));
-    Rgb smoke = Mix(Rgb{0.30f, 0.27f, 0.25f}, Rgb{0.15f, 0.13f, 0.12f}, r);
-    Rgb fire = Mix(Rgb{0.85f, 0.25f, 0.05f}, Rgb{1.0f, 0.95f, 0.65f}, Clamp01(heat * 1.4f - 0.2f));
-    // The light side is the upper left.
-    float lit = 1.0f + 0.25f * Clamp01(((cx - x) + (cy - y)) / (2 * radius));
-    return Mix(smoke, fire, Smoothstep(0.05f, 0.5f, heat)) * lit;
-  });
+  c.Fill([&](float x, float y) { return holes(x, y) ? 1.f : ball(x, y); },
+         [&](float x, float y) {
+           float r = std::hypot(x - cx, (y - cy) * 1.1f) / radius;
+           float heat = Clamp01((1 - r) * 1.6f * (1 - t) + 0.15f * (1 - t));
+           Rgb smoke = Mix(Rgb{0.30f, 0.27f, 0.25f}, Rgb{0.15f, 0.13f, 0.12f}, r);
+           Rgb fire =
+               Mix(Rgb{0.85f, 0.25f, 0.05f}, Rgb{1.0f, 0.95f, 0.65f}, Clamp01(heat * 1.4f - 0.2f));
+           // The light side is the upper left.
+           float lit = 1.0f + 0.25f * Clamp01(((cx - x) + (cy - y)) / (2 * radius));
+           return Mix(smoke, fire, Smoothstep(0.05f, 0.5f, heat)) * lit;
+         });
   return ToCel(c, 32, 62);
 }
 
@@ -74,8 +76,11 @@ CelDesc ExplosionFrame(int i, int n) {
 CelDesc FlagFrame(float height, float wave, float phase, bool limp) {
   Canvas c(36, 56);
   const float poleX = 6, ground = 54;
-  c.Fill([=](float x, float y) { return BoxDistance(x, y, poleX - 1, ground - 50, poleX + 1, ground); },
-         [](float x, float) { return x < 6 ? Rgb{0.75f, 0.72f, 0.65f} : Rgb{0.40f, 0.37f, 0.33f}; });
+  c.Fill([=](float x,
+             float y) { return BoxDistance(x, y, poleX - 1, ground - 50, poleX + 1, ground); },
+         [](float x, float) {
+           return x < 6 ? Rgb{0.75f, 0.72f, 0.65f} : Rgb{0.40f, 0.37f, 0.33f};
+         });
   c.Fill([=](float x, float y) { return CircleDistance(x, y, poleX, ground - 51, 2.2f); },
          [=](float x, float y) {
            return Mix(Rgb{1.0f, 0.92f, 0.50f}, Rgb{0.60f, 0.45f, 0.10f},
@@ -83,10 +88,14 @@ CelDesc FlagFrame(float height, float wave, float phase, bool limp) {
          });
   const float top = ground - height;
   if (limp) {
-    c.Fill([=](float x, float y) {
-      float sway = 1.5f * std::sin((y - top) * 0.3f);
-      return BoxDistance(x - sway, y, poleX + 1, top, poleX + 6, top + 18);
-    }, [](float x, float) { return x < 9 ? Rgb{0.70f, 0.12f, 0.10f} : Rgb{0.48f, 0.07f, 0.06f}; });
+    c.Fill(
+        [=](float x, float y) {
+          float sway = 1.5f * std::sin((y - top) * 0.3f);
+          return BoxDistance(x - sway, y, poleX + 1, top, poleX + 6, top + 18);
+        },
+        [](float x, float) {
+          return x < 9 ? Rgb{0.70f, 0.12f, 0.10f} : Rgb{0.48f, 0.07f, 0.06f};
+        });
     return ToCel(c, static_cast<int>(poleX), static_cast<int>(ground));
   }
   const float length = 24, depth = 14;
@@ -94,18 +103,20 @@ CelDesc FlagFrame(float height, float wave, float phase, bool limp) {
     float u = (x - poleX) / length;
     return wave * u * std::sin(u * 2.6f * kPi - phase);
   };
-  c.Fill([=](float x, float y) {
-    if (x < poleX + 1 || x > poleX + 1 + length) return 1.f;
-    float yy = y - offset(x);
-    return BoxDistance(x, yy, poleX + 1, top, poleX + 1 + length, top + depth);
-  }, [=](float x, float y) {
-    float slope = (offset(x + 0.5f) - offset(x - 0.5f));
-    float light = Clamp01(0.85f - 0.9f * slope);
-    float yy = y - offset(x) - top;
-    bool stripe = yy > depth * 0.4f && yy < depth * 0.6f;
-    Rgb cloth = stripe ? Rgb{0.95f, 0.92f, 0.85f} : Rgb{0.78f, 0.12f, 0.10f};
-    return cloth * (0.55f + 0.6f * light);
-  });
+  c.Fill(
+      [=](float x, float y) {
+        if (x < poleX + 1 || x > poleX + 1 + length) return 1.f;
+        float yy = y - offset(x);
+        return BoxDistance(x, yy, poleX + 1, top, poleX + 1 + length, top + depth);
+      },
+      [=](float x, float y) {
+        float slope = (offset(x + 0.5f) - offset(x - 0.5f));
+        float light = Clamp01(0.85f - 0.9f * slope);
+        float yy = y - offset(x) - top;
+        bool stripe = yy > depth * 0.4f && yy < depth * 0.6f;
+        Rgb cloth = stripe ? Rgb{0.95f, 0.92f, 0.85f} : Rgb{0.78f, 0.12f, 0.10f};
+        return cloth * (0.55f + 0.6f * light);
+      });
   return ToCel(c, static_cast<int>(poleX), static_cast<int>(ground));
 }
 
@@ -119,11 +130,14 @@ CelDesc FireFrame(int frame, float size, bool embers) {
   // Two crossed logs.
   for (int k = 0; k < 2; ++k) {
     float dir = k ? 1.f : -1.f;
-    c.Fill([=](float x, float y) {
-      return SegmentDistance(x, y, cx - 9 * dir, ground - 1, cx + 9 * dir, ground - 5) - 2.4f;
-    }, [=](float, float y) {
-      return Mix(Rgb{0.45f, 0.30f, 0.18f}, Rgb{0.22f, 0.14f, 0.08f}, Clamp01((y - ground + 7) / 7));
-    });
+    c.Fill(
+        [=](float x, float y) {
+          return SegmentDistance(x, y, cx - 9 * dir, ground - 1, cx + 9 * dir, ground - 5) - 2.4f;
+        },
+        [=](float, float y) {
+          return Mix(Rgb{0.45f, 0.30f, 0.18f}, Rgb{0.22f, 0.14f, 0.08f},
+                     Clamp01((y - ground + 7) / 7));
+        });
   }
   if (embers) {
     for (int k = 0; k < 5; ++k) {
@@ -152,7 +166,8 @@ CelDesc FireFrame(int frame, float size, bool embers) {
       float v = (by - y) / h;  // 0 at the base, 1 at the tip
       if (v < -0.25f || v > 1) return 1.f;
       float centre = bx + sway * v * v;
-      float half = v < 0 ? w * std::sqrt(1 - 16 * v * v) : w * (1 - v) * std::sqrt(1 - v * 0.6f) + 0.3f;
+      float half =
+          v < 0 ? w * std::sqrt(1 - 16 * v * v) : w * (1 - v) * std::sqrt(1 - v * 0.6f) + 0.3f;
       return std::fabs(x - centre) - half;
     };
     c.Fill(drop, [=](float x, float y) {
@@ -183,13 +198,19 @@ CelDesc WindmillTower() {
     return Rgb{0.86f, 0.82f, 0.74f} * light;
   });
   // The cap.
-  c.Fill([=](float x, float y) {
-    return TriangleDistance(x, y, cx - 9, ground - 43, cx + 9, ground - 43, cx, ground - 56);
-  }, [=](float x, float) { return x < cx ? Rgb{0.50f, 0.22f, 0.16f} : Rgb{0.34f, 0.14f, 0.10f}; });
+  c.Fill(
+      [=](float x, float y) {
+        return TriangleDistance(x, y, cx - 9, ground - 43, cx + 9, ground - 43, cx, ground - 56);
+      },
+      [=](float x, float) {
+        return x < cx ? Rgb{0.50f, 0.22f, 0.16f} : Rgb{0.34f, 0.14f, 0.10f};
+      });
   // Door and window.
-  c.Fill([=](float x, float y) { return BoxDistance(x, y, cx - 2.5f, ground - 9, cx + 2.5f, ground); },
-         Rgb{0.28f, 0.18f, 0.12f});
-  c.Fill([=](float x, float y) { return BoxDistance(x, y, cx - 1.5f, ground - 30, cx + 1.5f, ground - 26); },
+  c.Fill(
+      [=](float x, float y) { return BoxDistance(x, y, cx - 2.5f, ground - 9, cx + 2.5f, ground); },
+      Rgb{0.28f, 0.18f, 0.12f});
+  c.Fill([=](float x,
+             float y) { return BoxDistance(x, y, cx - 1.5f, ground - 30, cx + 1.5f, ground - 26); },
          Rgb{0.15f, 0.15f, 0.20f});
   return ToCel(c, static_cast<int>(cx), static_cast<int>(ground));
 }
@@ -202,23 +223,28 @@ CelDesc WindmillSails(float angle) {
     float a = angle + k * kPi / 2;
     float dx = std::cos(a), dy = std::sin(a);
     // A lattice sail: a spar and a cloth panel along its trailing side.
-    c.Fill([=](float x, float y) {
-      float px = x - hx, py = y - hy;
-      float along = px * dx + py * dy, across = -px * dy + py * dx;
-      float panel = std::max({4 - along, along - 25, -across, across - 6.5f});
-      return panel;
-    }, [=](float x, float y) {
-      float px = x - hx, py = y - hy;
-      float along = px * dx + py * dy;
-      bool rib = std::fmod(along, 5.0f) < 1.0f;
-      Rgb cloth = Rgb{0.90f, 0.88f, 0.80f} * (0.8f + 0.2f * (-dy));
-      return rib ? Rgb{0.40f, 0.30f, 0.22f} : cloth;
-    });
-    c.Fill([=](float x, float y) {
-      return SegmentDistance(x, y, hx, hy, hx + 26 * dx, hy + 26 * dy) - 1.0f;
-    }, Rgb{0.35f, 0.25f, 0.18f});
+    c.Fill(
+        [=](float x, float y) {
+          float px = x - hx, py = y - hy;
+          float along = px * dx + py * dy, across = -px * dy + py * dx;
+          float panel = std::max({4 - along, along - 25, -across, across - 6.5f});
+          return panel;
+        },
+        [=](float x, float y) {
+          float px = x - hx, py = y - hy;
+          float along = px * dx + py * dy;
+          bool rib = std::fmod(along, 5.0f) < 1.0f;
+          Rgb cloth = Rgb{0.90f, 0.88f, 0.80f} * (0.8f + 0.2f * (-dy));
+          return rib ? Rgb{0.40f, 0.30f, 0.22f} : cloth;
+        });
+    c.Fill(
+        [=](float x, float y) {
+          return SegmentDistance(x, y, hx, hy, hx + 26 * dx, hy + 26 * dy) - 1.0f;
+        },
+        Rgb{0.35f, 0.25f, 0.18f});
   }
-  c.Fill([=](float x, float y) { return CircleDistance(x, y, hx, hy, 3); }, Rgb{0.25f, 0.20f, 0.16f});
+  c.Fill([=](float x, float y) { return CircleDistance(x, y, hx, hy, 3); },
+         Rgb{0.25f, 0.20f, 0.16f});
   return ToCel(c, static_cast<int>(hx), static_cast<int>(hy));
 }
 
@@ -234,7 +260,8 @@ void AddObject(FileList& out, FileList& sets, int number, const std::vector<CelD
 ActionDesc Frames(int32_t id, int first, int count, int16_t ms) {
   ActionDesc a;
   a.id = id;
-  for (int i = 0; i < count; ++i) a.records.push_back(MakeFrame(0, static_cast<int16_t>(first + i), ms));
+  for (int i = 0; i < count; ++i)
+    a.records.push_back(MakeFrame(0, static_cast<int16_t>(first + i), ms));
   return a;
 }
 
@@ -265,7 +292,8 @@ void AddSprites(FileList& out, FileList& sets) {
   {
     std::vector<CelDesc> cels;
     for (int i = 0; i < 4; ++i) cels.push_back(FireFrame(i, 1.0f, false));
-    for (int i = 0; i < 6; ++i) cels.push_back(FireFrame(i, 1.2f + 0.9f * std::sin((i + 1) * kPi / 7), false));
+    for (int i = 0; i < 6; ++i)
+      cels.push_back(FireFrame(i, 1.2f + 0.9f * std::sin((i + 1) * kPi / 7), false));
     for (int i = 0; i < 6; ++i) cels.push_back(FireFrame(i, 0, true));
     ActionSetDesc set;
     set.actions = {Frames(ACTION_START, 0, 4, 90), Frames(ACTION_PLAY, 4, 6, 90),

@@ -135,7 +135,8 @@ Ground CornerSlopeAt(int mask, float x, float y) {
   float prevA = lo, prevY = screenY(lo);
   for (int i = 1; i <= steps; ++i) {
     float a = lo + (hi - lo) * i / steps, sy = screenY(a);
-    if ((prevY - y) * (sy - y) <= 0 && prevY != sy) best = prevA + (a - prevA) * (y - prevY) / (sy - prevY);
+    if ((prevY - y) * (sy - y) <= 0 && prevY != sy)
+      best = prevA + (a - prevA) * (y - prevY) / (sy - prevY);
     if (std::fabs(sy - y) < nearestGap) nearestGap = std::fabs(sy - y), nearest = a;
     prevA = a, prevY = sy;
   }
@@ -200,7 +201,7 @@ void PaintHeightTiles(TilesetImage& set, const Material& ground) {
   for (int tile = 0; tile < 30; ++tile)
     Paint(set, tile, [&](int x, int y) {
       float px = x + 0.5f, py = y + 0.5f;
-      Ground g = tile == 0 ? FlatAt(px, py)
+      Ground g = tile == 0   ? FlatAt(px, py)
                  : tile < 15 ? CornerSlopeAt(tile, px, py)
                              : EdgeSlopeAt(tile - 14, px, py);
       return Shade(ground(g.a, g.b), g.light, tile, x, y);
@@ -285,8 +286,10 @@ Rgb Road(Rgb ground, float a, float b, bool alongA, bool alongB) {
                  PeriodicNoise(Wrap(a), Wrap(b), 16, 61));
   // Wheel ruts.
   float rut = 0;
-  if (alongA) rut = std::max(rut, 1 - Smoothstep(0.01f, 0.025f, std::fabs(std::fabs(b - 0.5f) - 0.08f)));
-  if (alongB) rut = std::max(rut, 1 - Smoothstep(0.01f, 0.025f, std::fabs(std::fabs(a - 0.5f) - 0.08f)));
+  if (alongA)
+    rut = std::max(rut, 1 - Smoothstep(0.01f, 0.025f, std::fabs(std::fabs(b - 0.5f) - 0.08f)));
+  if (alongB)
+    rut = std::max(rut, 1 - Smoothstep(0.01f, 0.025f, std::fabs(std::fabs(a - 0.5f) - 0.08f)));
   dirt = dirt * (1 - 0.18f * rut);
   return Mix(ground, dirt, m);
 }
@@ -317,7 +320,8 @@ std::vector<Material> Decorations() {
   // A road end: from the north-west edge to the middle.
   d.push_back([](float a, float b) {
     Rgb g = AridGround(a, b);
-    return a < 0.5f ? Road(g, a, b, true, false) : Mix(g, Road(g, 0.3f, b, true, false), 1 - Smoothstep(0.5f, 0.62f, a));
+    return a < 0.5f ? Road(g, a, b, true, false)
+                    : Mix(g, Road(g, 0.3f, b, true, false), 1 - Smoothstep(0.5f, 0.62f, a));
   });
   // Rock piles.
   d.push_back([=](float a, float b) {
@@ -337,7 +341,8 @@ std::vector<Material> Decorations() {
     Rgb g = AridGround(a, b);
     float r = std::hypot(a - 0.5f, b - 0.5f) / 0.32f;
     if (r >= 1.15f) return g;
-    float shade = r < 1 ? 0.55f + 0.35f * ((a - 0.5f) / 0.32f) : 1.25f - 0.2f * ((a - 0.5f) / 0.32f);
+    float shade =
+        r < 1 ? 0.55f + 0.35f * ((a - 0.5f) / 0.32f) : 1.25f - 0.2f * ((a - 0.5f) / 0.32f);
     Rgb c = Mix(g * shade, Rgb{0.18f, 0.15f, 0.13f}, r < 0.5f ? 0.4f * (1 - r / 0.5f) : 0);
     return Mix(g, c, Inner(a, b, 0.1f));
   });
@@ -389,7 +394,8 @@ std::vector<Material> Decorations() {
   // A patch of scorched earth.
   d.push_back([](float a, float b) {
     Rgb g = AridGround(a, b);
-    float r = std::hypot(a - 0.5f, b - 0.5f) + 0.1f * (PeriodicNoise(Wrap(a), Wrap(b), 4, 91) - 0.5f);
+    float r =
+        std::hypot(a - 0.5f, b - 0.5f) + 0.1f * (PeriodicNoise(Wrap(a), Wrap(b), 4, 91) - 0.5f);
     float k = 1 - Smoothstep(0.15f, 0.36f, r);
     return Mix(g, Rgb{0.16f, 0.13f, 0.11f}, k * 0.85f);
   });
@@ -434,7 +440,8 @@ TilesetImage HeightSet(int kind, const Material& ground, const std::vector<Mater
   TilesetImage set = MakeTilesetImage(kind, first + static_cast<int>(variants.size()));
   PaintHeightTiles(set, ground);
   for (int tile = 30; tile < first; ++tile) PaintFlat(set, tile, ground);
-  for (size_t i = 0; i < variants.size(); ++i) PaintFlat(set, first + static_cast<int>(i), variants[i]);
+  for (size_t i = 0; i < variants.size(); ++i)
+    PaintFlat(set, first + static_cast<int>(i), variants[i]);
   return set;
 }
 
@@ -454,39 +461,41 @@ void AddTilesets(FileList& out) {
   TilesetImage arid = HeightSet(TILESET_HEIGHT_BLEND, AridGround, AridVariants());
   out.push_back({"til/ARIDIM.TIL", BuildTilesetFile(arid)});
 
-  out.push_back({"til/WTRARID.TIL",
-                 BuildTilesetFile(BlendSet(WaterSurface, AridGround, Rgb{0.55f, 0.62f, 0.60f},
-                                           0.12f, 201, 4, 3))});
-  out.push_back({"til/LVARID.TIL",
-                 BuildTilesetFile(BlendSet(LavaSurface, AridGround, Rgb{0.30f, 0.12f, 0.06f},
-                                           0.10f, 202, 5, 2))});
+  out.push_back(
+      {"til/WTRARID.TIL", BuildTilesetFile(BlendSet(WaterSurface, AridGround,
+                                                    Rgb{0.55f, 0.62f, 0.60f}, 0.12f, 201, 4, 3))});
+  out.push_back(
+      {"til/LVARID.TIL", BuildTilesetFile(BlendSet(LavaSurface, AridGround,
+                                                   Rgb{0.30f, 0.12f, 0.06f}, 0.10f, 202, 5, 2))});
 
   // Green hills: a pure height set (slot 0 only), with water to match.
-  TilesetImage green = HeightSet(TILESET_HEIGHT, GrassGround, {
-      [](float a, float b) {
-        Rgb g = GrassGround(a, b);
-        float f = PeriodicNoise(Wrap(a), Wrap(b), 32, 111);
-        return Mix(g, Rgb{0.80f, 0.30f, 0.30f}, Smoothstep(0.8f, 0.86f, f) * Inner(a, b, 0.1f));
-      },
-      [](float a, float b) {
-        Rgb g = GrassGround(a, b);
-        return Mix(g, g * 0.7f, (1 - Smoothstep(0.1f, 0.3f, std::hypot(a - 0.5f, b - 0.5f))));
-      },
-  });
+  TilesetImage green = HeightSet(
+      TILESET_HEIGHT, GrassGround,
+      {
+          [](float a, float b) {
+            Rgb g = GrassGround(a, b);
+            float f = PeriodicNoise(Wrap(a), Wrap(b), 32, 111);
+            return Mix(g, Rgb{0.80f, 0.30f, 0.30f}, Smoothstep(0.8f, 0.86f, f) * Inner(a, b, 0.1f));
+          },
+          [](float a, float b) {
+            Rgb g = GrassGround(a, b);
+            return Mix(g, g * 0.7f, (1 - Smoothstep(0.1f, 0.3f, std::hypot(a - 0.5f, b - 0.5f))));
+          },
+      });
   out.push_back({"til/GRNHILL.TIL", BuildTilesetFile(green)});
-  out.push_back({"til/WTRGRN.TIL",
-                 BuildTilesetFile(BlendSet(WaterSurface, GrassGround, Rgb{0.40f, 0.50f, 0.36f},
-                                           0.10f, 203, 4, 3))});
+  out.push_back(
+      {"til/WTRGRN.TIL", BuildTilesetFile(BlendSet(WaterSurface, GrassGround,
+                                                   Rgb{0.40f, 0.50f, 0.36f}, 0.10f, 203, 4, 3))});
   // Rocky scree over arid ground.
-  out.push_back({"til/ROCKARID.TIL",
-                 BuildTilesetFile(BlendSet(
-                     [](float a, float b) {
-                       Rgb g = Mix(Rgb{0.42f, 0.38f, 0.35f}, Rgb{0.58f, 0.53f, 0.48f},
-                                   PeriodicFractal(Wrap(a), Wrap(b), 8, 3, 121));
-                       float edge = PeriodicNoise(Wrap(a), Wrap(b), 16, 122);
-                       return g * (edge > 0.7f ? 0.75f : 1.0f);
-                     },
-                     AridGround, Rgb{0.50f, 0.44f, 0.36f}, 0.05f, 204, 2, 2))});
+  out.push_back({"til/ROCKARID.TIL", BuildTilesetFile(BlendSet(
+                                         [](float a, float b) {
+                                           Rgb g = Mix(
+                                               Rgb{0.42f, 0.38f, 0.35f}, Rgb{0.58f, 0.53f, 0.48f},
+                                               PeriodicFractal(Wrap(a), Wrap(b), 8, 3, 121));
+                                           float edge = PeriodicNoise(Wrap(a), Wrap(b), 16, 122);
+                                           return g * (edge > 0.7f ? 0.75f : 1.0f);
+                                         },
+                                         AridGround, Rgb{0.50f, 0.44f, 0.36f}, 0.05f, 204, 2, 2))});
 
   // Decorations on arid ground: a fixed set, tiles chosen by hand. Its
   // tiles 0 .. 44 repeat the arid height tiles so that any of them can be

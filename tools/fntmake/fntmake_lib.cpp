@@ -22,10 +22,10 @@
 namespace {
 
 // Codes 128-159 in the Windows Western code page; 0 where it has no character.
-constexpr uint16_t kWestern[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint16_t kWestern[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 class Library {
  public:
@@ -85,7 +85,8 @@ uint8_t Level(int coverage) {
 bool Load(FT_Face face, uint32_t unicode, int bits) {
   FT_UInt index = FT_Get_Char_Index(face, unicode);
   if (index == 0) return false;
-  FT_Int32 flags = FT_LOAD_RENDER | (bits == 1 ? FT_LOAD_TARGET_MONO : (FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT));
+  FT_Int32 flags = FT_LOAD_RENDER | (bits == 1 ? FT_LOAD_TARGET_MONO
+                                               : (FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT));
   return FT_Load_Glyph(face, index, flags) == 0;
 }
 

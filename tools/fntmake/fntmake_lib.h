@@ -16,13 +16,13 @@
 constexpr int kMaxPixels = 255;
 
 struct FntSpec {
-  std::string ttf;       // TrueType file
-  int height = 16;       // rows of the font
-  int bits = 1;          // 1 or 2 bits per pixel
-  int first = 32;        // code range; 128-159 follow the Windows Western page,
-  int last = 255;        //   160-255 are Latin-1
-  int wWidth = 0;        // wanted advance of "W" (0: take the size as given)
-  double size = 0;       // pixels per em (0: the largest that fits), at most kMaxPixels
+  std::string ttf;  // TrueType file
+  int height = 16;  // rows of the font
+  int bits = 1;     // 1 or 2 bits per pixel
+  int first = 32;   // code range; 128-159 follow the Windows Western page,
+  int last = 255;   //   160-255 are Latin-1
+  int wWidth = 0;   // wanted advance of "W" (0: take the size as given)
+  double size = 0;  // pixels per em (0: the largest that fits), at most kMaxPixels
 };
 
 // The ready-made fonts the editor expects: "CHAR1216" (the main font),
@@ -36,7 +36,7 @@ struct FntResult {
   double size = 0;             // pixels per em chosen
   int baseline = 0;            // row of the baseline
   int wAdvance = 0;
-  std::string error;           // empty on success
+  std::string error;  // empty on success
 };
 
 FntResult RenderFnt(const FntSpec& spec);

@@ -230,8 +230,8 @@ int List(const std::string& archive) {
       std::fprintf(stderr, "mukpack: entry %zu: the name is not terminated\n", i);
       ok = false;
     } else if (!MukSafeOutputName(e)) {
-      std::fprintf(stderr, "mukpack: entry %zu (%s): not a name a file can be extracted under\n",
-                   i, shown.c_str());
+      std::fprintf(stderr, "mukpack: entry %zu (%s): not a name a file can be extracted under\n", i,
+                   shown.c_str());
       ok = false;
     }
     if (i > 0 && MukCompareNames(dir[i - 1].name, e.name, MUK_NAME_SIZE) >= 0) {

@@ -150,7 +150,8 @@ void CheckSlots(const RawMap& raw, std::vector<std::string>* problems, bool miss
       problems->push_back(where + " is missing");
       missing[i] = true;
     } else if (!ParseTilesetHeader(bytes.data(), bytes.size(), &count, &kind) || count < 0 ||
-               bytes.size() < TILESET_HEADER_SIZE + static_cast<uint64_t>(count) * TILE_FILE_BYTES) {
+               bytes.size() <
+                   TILESET_HEADER_SIZE + static_cast<uint64_t>(count) * TILE_FILE_BYTES) {
       problems->push_back(where + " is broken");
       missing[i] = true;
     } else if (kind < TILESET_BLEND || kind > TILESET_HEIGHT_BLEND) {
@@ -277,7 +278,8 @@ int WritePicture(std::unique_ptr<MapPicture> picture, const std::string& name,
           pixels() + w->picture->pixels.size() > gRender.writers.mostPixels))
     status = std::max(status, FinishOldestWrite());
   PendingWrite* job = w.get();
-  job->thread = std::thread([job] { job->ok = WriteMapPicture(*job->picture, job->path, &job->error); });
+  job->thread =
+      std::thread([job] { job->ok = WriteMapPicture(*job->picture, job->path, &job->error); });
   gRender.writers.pending.push_back(std::move(w));
   return status;
 }
@@ -331,8 +333,7 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   int status = RENDER_OK;
   if (cut || !gRender.notices.empty()) gRender.progress.Clear();
   if (cut) {
-    std::fprintf(err, "%s: the file ends early; the rest of the map is left out\n",
-                 name.c_str());
+    std::fprintf(err, "%s: the file ends early; the rest of the map is left out\n", name.c_str());
     status = RENDER_FAILED;
   }
   for (const std::string& n : gRender.notices) {
@@ -456,8 +457,10 @@ bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* er
   bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
   if (o.dataDirs.empty()) {
     std::string prog = programPath ? programPath : "";
-    if (prog.find('/') == std::string::npos) SetDataDirectories("");
-    else SetDataDirectoriesFor(Absolute(prog).c_str(), "");
+    if (prog.find('/') == std::string::npos)
+      SetDataDirectories("");
+    else
+      SetDataDirectoriesFor(Absolute(prog).c_str(), "");
   } else {
     for (std::string& d : o.dataDirs) {
       d = Absolute(d);
@@ -542,7 +545,8 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   }
   status = std::max(status, FinishAllWrites());
   gRender.writers.most = 0;
-  if (gRender.progress.active && gRender.progress.terminal) std::fprintf(err, "\r[%zu/%zu] done\x1b[K\n", n, n);
+  if (gRender.progress.active && gRender.progress.terminal)
+    std::fprintf(err, "\r[%zu/%zu] done\x1b[K\n", n, n);
   gRender.progress = Progress{};
   return status;
 }

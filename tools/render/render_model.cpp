@@ -149,7 +149,8 @@ bool ScanMapBytes(const std::vector<uint8_t>& bytes, RawMap* out, std::string* e
   out->version = h.version;
   out->columns = h.columns;
   out->rows = h.rows;
-  for (int i = 0; i < MAX_TILESETS; ++i) out->slotNames[i] = std::string(h.names[i], strnlen(h.names[i], MAP34_NAME_SIZE));
+  for (int i = 0; i < MAX_TILESETS; ++i)
+    out->slotNames[i] = std::string(h.names[i], strnlen(h.names[i], MAP34_NAME_SIZE));
 
   ByteReader in(bytes);
   uint64_t cells = MapCellBytes(h.version) * uint64_t{h.columns} * h.rows;
@@ -270,8 +271,8 @@ void CheckLoadedMap(const std::string& file, const RawMap& raw,
         int diff = CellHeightLevel(t) - CellHeightLevel(n);
         if (diff > 1 || diff < -1)
           out->push_back(At(file, x, y) + "height " + std::to_string(CellHeightLevel(t)) +
-                         " next to height " + std::to_string(CellHeightLevel(n)) +
-                         " at column " + std::to_string(nx) + ", row " + std::to_string(ny));
+                         " next to height " + std::to_string(CellHeightLevel(n)) + " at column " +
+                         std::to_string(nx) + ", row " + std::to_string(ny));
       }
     }
 

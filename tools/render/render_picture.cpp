@@ -78,11 +78,10 @@ void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int eighths) {
     int page = f.page < 0 ? -f.page : f.page;
     const Cel* cel = GetCel(page, f.cel, 0);
     if (!cel) continue;
-    DrawCelToDepthTarget(t, cel, FloorDiv8(x * eighths), FloorDiv8(y * eighths), std::max<int32_t>(0, f.depth),
-                         f.facing < 1 ? -1 : 1, 0);
+    DrawCelToDepthTarget(t, cel, FloorDiv8(x * eighths), FloorDiv8(y * eighths),
+                         std::max<int32_t>(0, f.depth), f.facing < 1 ? -1 : 1, 0);
   }
 }
-
 
 }  // namespace
 

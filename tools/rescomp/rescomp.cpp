@@ -101,7 +101,8 @@ class Lexer {
     t->type = Tok::Word;
     while (p_ < s_.size()) {
       char ch = s_[p_];
-      if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=' || ch == '"' || ch == '#') break;
+      if (std::isspace(static_cast<unsigned char>(ch)) || ch == '=' || ch == '"' || ch == '#')
+        break;
       t->text += ch;
       ++p_;
     }
@@ -147,7 +148,8 @@ bool ParseInt(const std::string& w, int64_t* out) {
   }
   int64_t v = 0;
   for (; i < s.size(); ++i) {
-    int d = base == 16 ? HexDigit(s[i]) : (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0' : -1);
+    int d = base == 16 ? HexDigit(s[i])
+                       : (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0' : -1);
     if (d < 0) return false;
     v = v * base + d;
     if (v > 0xFFFFFFFFLL) return false;
@@ -194,7 +196,8 @@ class Compiler {
         return Err(line, "resource name " + Quote(e.name) + " must not hold \\0");
       std::string folded = e.name;
       for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (!names.insert(folded).second) return Err(line, "resource " + e.name + " is defined twice");
+      if (!names.insert(folded).second)
+        return Err(line, "resource " + e.name + " is defined twice");
       if (!Advance()) return false;
       bool ok;
       if (kind == "dialog")
@@ -264,7 +267,8 @@ class Compiler {
     a->used = true;
     if (a->value.type != Tok::Word || !ParseInt(a->value.text, v))
       return Err(a->value.line, key + "=" + a->value.text + " is not a number");
-    if (*v < lo || *v > hi) return Err(a->value.line, key + "=" + a->value.text + " is out of range");
+    if (*v < lo || *v > hi)
+      return Err(a->value.line, key + "=" + a->value.text + " is out of range");
     return true;
   }
   bool I32(Statement& st, const std::string& key, int32_t* out) {
@@ -295,7 +299,8 @@ class Compiler {
     Attr* a = Find(st, key);
     if (!a) return true;
     a->used = true;
-    if (a->value.text.size() > 32767) return Err(a->value.line, key + " is longer than 32767 bytes");
+    if (a->value.text.size() > 32767)
+      return Err(a->value.line, key + " is longer than 32767 bytes");
     out->present = !a->value.text.empty();
     out->bytes = a->value.text;
     return true;
@@ -322,7 +327,7 @@ class Compiler {
   }
 
   bool Dialog(int line, std::vector<uint8_t>* out) {
-    static const std::set<std::string> kw = {"button",  "static", "menubar", "edit", "scroll",
+    static const std::set<std::string> kw = {"button",  "static",  "menubar", "edit", "scroll",
                                              "listbox", "bitmask", "stop",    "end"};
     DialogRes d;
     Statement head;
@@ -340,7 +345,7 @@ class Compiler {
       if (!Advance() || !Attributes(kw, &st)) return false;
       ControlRes c;
       static const std::map<std::string, int32_t> kinds = {
-          {"stop", 0}, {"button", 1}, {"static", 2}, {"menubar", 3},
+          {"stop", 0}, {"button", 1}, {"static", 2},  {"menubar", 3},
           {"edit", 4}, {"scroll", 5}, {"listbox", 6}, {"bitmask", 7}};
       c.kind = kinds.at(st.keyword);
       bool ok = I32(st, "id", &c.id) && I32(st, "x", &c.x) && I32(st, "y", &c.y) &&
@@ -409,7 +414,8 @@ class Compiler {
       if (st.keyword == "title") {
         MenuTitleRes t;
         t.text = text;
-        if (!Key(st, &t.hotKey) || !U16(st, "id", &t.id) || !U8(st, "flags", &t.flags)) return false;
+        if (!Key(st, &t.hotKey) || !U16(st, "id", &t.id) || !U8(st, "flags", &t.flags))
+          return false;
         if (Flag(st, "disabled")) t.flags |= 0x02;
         if (!Unused(st)) return false;
         m.titles.push_back(std::move(t));
@@ -447,7 +453,8 @@ class Compiler {
       if (cur_.type != Tok::Word || !ParseInt(cur_.text, &id) || id < 0 || id > 65535)
         return Err(at, "expected a string number (0 to 65535)");
       if (!Advance()) return false;
-      if (cur_.type != Tok::String) return Err(at, "expected the text of string " + std::to_string(id));
+      if (cur_.type != Tok::String)
+        return Err(at, "expected the text of string " + std::to_string(id));
       if (cur_.text.size() > 32767) return Err(at, "string is longer than 32767 bytes");
       if (!table.emplace(static_cast<uint16_t>(id), cur_.text).second)
         return Err(at, "string " + std::to_string(id) + " is defined twice");
@@ -465,7 +472,8 @@ class Compiler {
   bool Raw(std::vector<uint8_t>* out) {
     int line = cur_.line;
     while (!IsEnd()) {
-      if (cur_.type != Tok::Word) return Err(cur_.type == Tok::Eof ? line : cur_.line, "raw without end");
+      if (cur_.type != Tok::Word)
+        return Err(cur_.type == Tok::Eof ? line : cur_.line, "raw without end");
       const std::string& w = cur_.text;
       if (w.size() % 2) return Err(cur_.line, "hex bytes come in pairs of digits");
       for (size_t i = 0; i < w.size(); i += 2) {
@@ -554,7 +562,7 @@ void DumpDialog(const std::string& name, const DialogRes& d, std::string* o) {
         " w=" + Layout(d.width) + " h=" + Layout(d.height);
   if (d.style) *o += " style=" + Hex(d.style);
   *o += "\n";
-  static const char* kinds[] = {"stop", "button", "static", "menubar",
+  static const char* kinds[] = {"stop", "button", "static",  "menubar",
                                 "edit", "scroll", "listbox", "bitmask"};
   for (const ControlRes& c : d.controls) {
     std::string l = std::string("  ") + kinds[c.kind] + " id=" + std::to_string(c.id) +
@@ -679,12 +687,15 @@ std::string Unfaithful(const uint8_t* data, size_t size) {
     std::string name = r.name(12);
     uint32_t offset = r.u32();
     std::string shown = Quote(name);
-    if (name.size() == 12) return "resource name " + shown + " has 12 characters (at most 11 are kept)";
+    if (name.size() == 12)
+      return "resource name " + shown + " has 12 characters (at most 11 are kept)";
     for (size_t i = name.size() + 1; i < 12; ++i)
-      if (field[i] != 0) return "the name field of resource " + shown + " holds bytes after its end";
+      if (field[i] != 0)
+        return "the name field of resource " + shown + " holds bytes after its end";
     std::string f = name;
     for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!folded.insert(f).second) return "two resources are named " + shown + " (letter case aside)";
+    if (!folded.insert(f).second)
+      return "two resources are named " + shown + " (letter case aside)";
     for (const auto& [at, other] : offsets)
       if (at == offset && offset != size)
         return "resources " + Quote(other) + " and " + shown + " share one offset";
@@ -724,8 +735,9 @@ bool DumpText(const uint8_t* data, size_t size, std::string* text, std::string* 
     bool stringsFirst = folded == "windowmess";
     auto tryStrings = [&] {
       if (ReadStringTable(p, n, &strings, &used, nullptr) && used == n &&
-          WriteStringTable(strings) == e.data && std::is_sorted(strings.begin(), strings.end(),
-                                                                [](auto& a, auto& b) { return a.id < b.id; }) &&
+          WriteStringTable(strings) == e.data &&
+          std::is_sorted(strings.begin(), strings.end(),
+                         [](auto& a, auto& b) { return a.id < b.id; }) &&
           std::adjacent_find(strings.begin(), strings.end(),
                              [](auto& a, auto& b) { return a.id == b.id; }) == strings.end()) {
         DumpStrings(name, strings, &block);
@@ -734,7 +746,8 @@ bool DumpText(const uint8_t* data, size_t size, std::string* text, std::string* 
       return false;
     };
     bool done = stringsFirst && tryStrings();
-    if (!done && ReadDialog(p, n, &dialog, &used, nullptr) && used == n && WriteDialog(dialog) == e.data) {
+    if (!done && ReadDialog(p, n, &dialog, &used, nullptr) && used == n &&
+        WriteDialog(dialog) == e.data) {
       DumpDialog(name, dialog, &block);
       done = true;
     }
@@ -750,8 +763,8 @@ bool DumpText(const uint8_t* data, size_t size, std::string* text, std::string* 
   // shape breaks it is said, not dumped.
   std::vector<uint8_t> again;
   std::string compileErrors;
-  if (!CompileText(*text, "dump", &again, &compileErrors) ||
-      again.size() != size || !std::equal(again.begin(), again.end(), data)) {
+  if (!CompileText(*text, "dump", &again, &compileErrors) || again.size() != size ||
+      !std::equal(again.begin(), again.end(), data)) {
     size_t at = 0;
     while (at < again.size() && at < size && again[at] == data[at]) ++at;
     if (errors)
