@@ -12,8 +12,8 @@
 #include "map34/mapview.h"
 #include "system/event.h"
 #include "toolkit/dialog.h"
-#include "toolkit/resource.h"
 #include "toolkit/menubar.h"
+#include "toolkit/resource.h"
 
 using namespace gs;
 
