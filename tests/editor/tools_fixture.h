@@ -45,6 +45,7 @@
 #include "system/event.h"
 #include "system/sound.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/fatal_throw.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"
@@ -54,10 +55,6 @@
 #include "toolkit/window.h"
 
 namespace tools_test {
-
-struct FatalEnded : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Action sets of the tree: map sprites of two kinds and the explosion.
 constexpr int kFlagSet = 1001;      // actions 0, 1, 2
@@ -166,7 +163,7 @@ inline void ResetEverything() {
   }
   HeadlessReset();
   ResetEditorLayer();
-  SetFatalEndAction([](const FatalEnd& end) { throw FatalEnded(end.text ? end.text : "<quiet>"); });
+  ThrowFatalEnds();
 }
 
 // Screen points of controls. The rows the tools add: (x, yBase + 20 * row),
