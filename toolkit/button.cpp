@@ -126,13 +126,21 @@ void DropPress(const PushControl& c) {
   SendMessage(c.w, c.redraw, 0, 0);
 }
 
-// The common start of a release: only a pressed control that still holds
-// the capture reacts; it clicks, lets the capture go and drops the pressed look.
-bool ReleasePress(Window* w, uint32_t& state) {
-  if (!(state & CONTROL_PRESSED) || !OnCaptureStack(w)) return false;
+// A release (the mouse button or the key up): only a pressed control that
+// still holds the capture reacts; it clicks, lets the capture go and drops
+// the pressed look. The click is reported when the key went up, the control
+// cycles, or the pointer is still on it; a bitmask cycles then. False when
+// the control held no press.
+bool Release(const PushControl& c, uint32_t message, MsgArg a, MsgArg b) {
+  if (!(c.state & CONTROL_PRESSED) || !OnCaptureStack(c.w)) return false;
   TkPlaySound("s\\click2.wav");
-  PopCapture(w);
-  state &= ~CONTROL_PRESSED;
+  PopCapture(c.w);
+  c.state &= ~CONTROL_PRESSED;
+  SendMessage(c.w, c.redraw, 0, 0);
+  if (message == MSG_KEYUP || c.cycling || SendMessage(c.w, MSG_HITTEST, a, b)) {
+    if (c.cycling && !c.cyclesOnPress) AdvanceCycle(c.w, c.state, c.stateCount);
+    Notify(c.w, MSG_CLICKED, c.state & STATE_INDEX);
+  }
   return true;
 }
 
@@ -226,14 +234,8 @@ MsgArg Button::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
       Press(push);
       return 1;
     case MSG_LBUTTONUP:
-    case MSG_KEYUP: {
-      if (!ReleasePress(this, state)) return 0;
-      SendMessage(this, MSG_DRAW, 0, 0);
-      if (message == MSG_KEYUP || Cycling() || SendMessage(this, MSG_HITTEST, a, b)) {
-        Notify(this, MSG_CLICKED, state & STATE_INDEX);
-      }
-      return 1;
-    }
+    case MSG_KEYUP:
+      return Release(push, message, a, b) ? 1 : 0;
     case MSG_MOUSEMOVE:
       return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_CANCELPRESS:
@@ -427,13 +429,7 @@ MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg
       return 1;
     case MSG_LBUTTONUP:
     case MSG_KEYUP:
-      if (!ReleasePress(this, state)) return 0;
-      SendMessage(this, MSG_PAINT, 0, 0);
-      if (message == MSG_KEYUP || Cycling() || SendMessage(this, MSG_HITTEST, a, b)) {
-        if (Cycling()) AdvanceCycle(this, state, stateCount);
-        Notify(this, MSG_CLICKED, state & STATE_INDEX);
-      }
-      return 1;
+      return Release(push, message, a, b) ? 1 : 0;
     case MSG_MOUSEMOVE:
       return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_KILLFOCUS:
