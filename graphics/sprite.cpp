@@ -414,6 +414,24 @@ uint32_t NewMode(SPRITE* s, uint32_t flags, uint32_t added) {
   return mode;
 }
 
+// The line to a target along the axis that changes most (major 1: x, 0: y)
+// and across the other: dAlong and dAcross from the start, the target at
+// (targetAlong, targetAcross), the depth going to targetDepth on the way.
+// Returns the number of steps of speed it takes.
+int16_t AimLine(SPRITE::Line& L, int major, int32_t dAcross, int32_t dAlong, int32_t targetAcross,
+                int32_t targetAlong, int32_t startAlong, int32_t targetDepth, int32_t depth,
+                int32_t speed) {
+  L.major = major;
+  L.num = dAcross;
+  L.den = dAlong;
+  L.off = Clamp32(targetAcross - int64_t{dAcross} * targetAlong / dAlong);
+  L.dnum = Clamp32(int64_t{targetDepth} - depth);
+  L.dden = dAlong;
+  L.doff = Clamp32(targetDepth - (int64_t{targetDepth} - depth) * targetAlong / dAlong);
+  L.speed = Clamp16(targetAlong < startAlong ? -speed : speed);
+  return Clamp16(std::abs(dAlong / speed) + 1);
+}
+
 bool IsAbove(SPRITE* owner, SPRITE* s) {
   for (SPRITE* o = owner; o; o = o->_owner)
     if (o == s) return true;
@@ -442,17 +460,12 @@ void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t 
   uint32_t mode = NewMode(s, flags, SPR_RELATIVE);
   if (flags & SPR_HOLD) s->_timeLeft = Clamp16(a);
   s->_callback = callback;
-  if (!(flags & SPR_LINE)) {
-    s->_motion[0] = a;
-    s->_motion[1] = b;
-    s->_motion[2] = c;
-    s->_motion[3] = d;
-  } else {
-    GS_ASSERT_AT(d != 0, "speed", kModule, __LINE__);
-    s->_motion[0] = a;
-    s->_motion[1] = b;
-    s->_motion[2] = c;
-    s->_motion[3] = d;
+  if (flags & SPR_LINE) GS_ASSERT_AT(d != 0, "speed", kModule, __LINE__);
+  s->_motion[0] = a;
+  s->_motion[1] = b;
+  s->_motion[2] = c;
+  s->_motion[3] = d;
+  if (flags & SPR_LINE) {
     SPRITE::Line& L = s->_line;
     int32_t dx = Clamp32(int64_t{a} - x), dy = Clamp32(int64_t{b} - y);
     // The speed's sign is chosen from the direction of the target, so a
@@ -463,25 +476,9 @@ void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t 
       L = SPRITE::Line{};
       L.speed = Clamp16(speed);
     } else if (std::abs(dx) < std::abs(dy)) {
-      L.major = 0;
-      L.num = dx;
-      L.den = dy;
-      L.off = Clamp32(a - int64_t{dx} * b / dy);
-      L.dnum = Clamp32(int64_t{c} - depth);
-      L.dden = dy;
-      L.doff = Clamp32(c - (int64_t{c} - depth) * b / dy);
-      s->_repeat = Clamp16(std::abs(dy / speed) + 1);
-      L.speed = Clamp16(b < y ? -speed : speed);
+      s->_repeat = AimLine(L, 0, dx, dy, a, b, y, c, depth, speed);
     } else {
-      L.major = 1;
-      L.num = dy;
-      L.den = dx;
-      L.off = Clamp32(b - int64_t{dy} * a / dx);
-      L.dnum = Clamp32(int64_t{c} - depth);
-      L.dden = dx;
-      L.doff = Clamp32(c - (int64_t{c} - depth) * a / dx);
-      s->_repeat = Clamp16(std::abs(dx / speed) + 1);
-      L.speed = Clamp16(a < x ? -speed : speed);
+      s->_repeat = AimLine(L, 1, dy, dx, b, a, x, c, depth, speed);
     }
     mode = (mode & ~(SPR_PLAY_MASK | SPR_RELATIVE)) | SPR_PLAY_FRAMES;
   }
