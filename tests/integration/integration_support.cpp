@@ -52,17 +52,6 @@ ToolRun RunTool(const std::string& dir, const std::string& program,
   return run;
 }
 
-void ResetEveryLayer() {
-  static bool started = false;
-  if (!started) {
-    if (!PlatInit("headless")) throw std::runtime_error("the headless backend did not start");
-    started = true;
-  }
-  HeadlessReset();
-  ResetEditorLayer();
-  ThrowFatalEnds();
-}
-
 void CopyBuiltData(const ScratchDir& tree) {
   namespace fs = std::filesystem;
   const fs::path from = GS_PROGRAM_DIR;

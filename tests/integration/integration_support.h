@@ -10,6 +10,7 @@
 
 #include "editor/winmain.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/editor_process.h"
 #include "tests/support/fatal_throw.h"
 
 // What a program printed and how it ended.
@@ -19,11 +20,6 @@ struct ToolRun {
 };
 ToolRun RunTool(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args);
-
-// Every module's process-wide state back to a fresh process; the headless
-// backend started once and reset (its pixel layout taken from
-// GRIDSMITH_PIXELS as it stands now). Fatal ends throw FatalThrown.
-void ResetEveryLayer();
 
 // The data every start needs: the built fonts copied from the program
 // directory, and every resource file (win.res, GRIDSMITH.RES, ...) compiled
