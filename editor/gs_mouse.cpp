@@ -17,6 +17,8 @@ using namespace gs;
 
 namespace {
 
+// The first tile of a tileset kind that the right button steps through as
+// variants of a cell's tile.
 int FirstVariantTile(int kind) {
   switch (kind) {
     case TILESET_BLEND:

@@ -32,11 +32,12 @@ constexpr int PROMPT_PLACE_SPRITE = 32000;
 constexpr int PROMPT_EDIT_SPRITE = 32001;
 constexpr int PROMPT_DELETE_SPRITE = 32003;
 
-// The first tile a tileset kind leaves to be chosen by hand: in the tile list
-// (kind 1 starts where kind 3 does there) and for the right-button variant.
+// The first tile a tileset kind leaves to be chosen by hand in the tile list
+// (kind 1 starts where kind 3 does there).
 int FirstListTile(int kind) {
   return kind == TILESET_BLEND ? 16 : kind == TILESET_HEIGHT ? 30 : 45;
 }
+
 WindowRect SlotRect(int slot) {
   int column = slot / 7, row = slot % 7;
   return WindowRect{column ? SLOT_RIGHT_X : SLOT_LEFT_X, SLOT_TOP_Y + SLOT_ROW_STEP * row,
