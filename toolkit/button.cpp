@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/hooks.h"
 #include "graphics/font.h"
@@ -144,6 +145,29 @@ bool Release(const PushControl& c, uint32_t message, MsgArg a, MsgArg b) {
   return true;
 }
 
+// The press, its repeat and its release, answered alike by buttons and
+// bitmask controls (only Enter and Space press from the keyboard); none for
+// any other message.
+std::optional<MsgArg> HandlePushInput(const PushControl& c, uint32_t message, MsgArg a, MsgArg b) {
+  switch (message) {
+    case MSG_KEYDOWN:
+      if (b != 13 && b != 32) return 0;
+      [[fallthrough]];
+    case MSG_LBUTTONDOWN:
+    case MSG_LBUTTONDBLCLK:
+    case MSG_ACTIVATE:
+      Press(c);
+      return 1;
+    case MSG_LBUTTONUP:
+    case MSG_KEYUP:
+      return Release(c, message, a, b) ? 1 : 0;
+    case MSG_MOUSEMOVE:
+      return RepeatWhileHeld(c.w, c.pressTime, c.state, c.cycling, a, b);
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // ---- Button ----------------------------------------------------------------
@@ -224,20 +248,8 @@ MsgArg Button::PaintFace() {
 MsgArg Button::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
   if (window != this) return Window::Handle(window, message, a, b);
   const PushControl push{this, state, pressTime, stateCount, Cycling(), true, MSG_DRAW};
+  if (std::optional<MsgArg> r = HandlePushInput(push, message, a, b)) return *r;
   switch (message) {
-    case MSG_KEYDOWN:
-      if (b != 13 && b != 32) return 0;
-      [[fallthrough]];
-    case MSG_LBUTTONDOWN:
-    case MSG_LBUTTONDBLCLK:
-    case MSG_ACTIVATE:
-      Press(push);
-      return 1;
-    case MSG_LBUTTONUP:
-    case MSG_KEYUP:
-      return Release(push, message, a, b) ? 1 : 0;
-    case MSG_MOUSEMOVE:
-      return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_CANCELPRESS:
       if (a != 0) return 0;
       [[fallthrough]];
@@ -418,20 +430,8 @@ int32_t BitmaskControl::CurrentFrame() const {
 MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
   if (window != this) return Window::Handle(window, message, a, b);
   const PushControl push{this, state, pressTime, stateCount, Cycling(), false, MSG_PAINT};
+  if (std::optional<MsgArg> r = HandlePushInput(push, message, a, b)) return *r;
   switch (message) {
-    case MSG_KEYDOWN:
-      if (b != 13 && b != 32) return 0;
-      [[fallthrough]];
-    case MSG_LBUTTONDOWN:
-    case MSG_LBUTTONDBLCLK:
-    case MSG_ACTIVATE:
-      Press(push);
-      return 1;
-    case MSG_LBUTTONUP:
-    case MSG_KEYUP:
-      return Release(push, message, a, b) ? 1 : 0;
-    case MSG_MOUSEMOVE:
-      return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_KILLFOCUS:
       DropPress(push);
       style &= ~WS_FOCUSMARK;
