@@ -123,9 +123,7 @@ void ResetRegion();
 
 // ---- for the tools -----------------------------------------------------------------
 
-Dialog* MainDialog();
 MapView* MainMapView();
-MapView* OverviewMapView();
 // Repaints what the screen draws itself: the current-tile box, the slot
 // buttons and the prompt line.
 void RepaintMainScreenParts();

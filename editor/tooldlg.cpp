@@ -41,14 +41,13 @@ void AddedControls::AddRows(const CheckRows& r) {
   }
 }
 
-void AddedControls::DestroyAll() {
+AddedControls::~AddedControls() {
   for (Window* c : controls) {
     if (dialog && dialog->children) ListRemove(dialog->children, c);
     if (dialog && dialog->currentControl == c) dialog->currentControl = nullptr;
     if (dialog && dialog->focusControl == c) dialog->focusControl = nullptr;
     c->Destroy(2);
   }
-  controls.clear();
 }
 
 void SelectRadioMember(Dialog* d, int32_t firstId, int32_t lastId, int32_t base, int64_t value) {

@@ -35,15 +35,14 @@ struct AddedControls {
   std::vector<Window*> controls;
 
   explicit AddedControls(Dialog* d) : dialog(d) {}
-  ~AddedControls() { DestroyAll(); }
+  // Takes them out of the dialog's control list and destroys them.
+  ~AddedControls();
   AddedControls(const AddedControls&) = delete;
   AddedControls& operator=(const AddedControls&) = delete;
 
   void Add(Window* control);
   void AddLabel(int32_t id, int32_t x, int32_t y, int32_t width, const char* text);
   void AddRows(const CheckRows& rows);
-  // Takes them out of the dialog's control list and destroys them.
-  void DestroyAll();
 };
 
 // Chooses member base + value of firstId .. lastId; none when that id lies

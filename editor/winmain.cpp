@@ -129,12 +129,16 @@ bool CreateMainWindow(const char* commandLine, const char* caption, int, int) {
     return false;
   }
   gMainWindow.window = true;
+  gMainWindow.instance = true;
+  return BringUpScreen();
+}
+
+bool BringUpScreen() {
   // The root window first: building it starts the toolkit afresh, and the
   // strings set below must survive that.
   InitWindowSystem();
   gMainWindow.toolkitStrings = LoadStringTable("win.res", "WindowMess");
   ToolkitGlobals().strings = &gMainWindow.toolkitStrings;
-  gMainWindow.instance = true;
   PlatShowSystemCursor(false);
   bool ok = InitDisplay(&gMainWindow.windowToken, false, "CHAR1216");
   CreateEventQueue();
@@ -145,13 +149,12 @@ bool CreateMainWindow(const char* commandLine, const char* caption, int, int) {
   return ok;
 }
 
-void StartEditor() {
+void SetUpEditorServices() {
   SetSoundFormat(1, 11025, 11025, 1, 8);
   OpenSound(hMain, SOUND_NORMAL);
   gMainWindow.editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
-  // The lower layers reach up through these.
+  // The lower layers reach up through this one.
   gHooks.messageText = EditorString;
-  gHooks.notice = ShowCelMessage;
   SetHotKeyColour(0x7FFF);
   SetToolkitFont(7, 7);
   SetDialogBackground("tga\\bg");
@@ -160,6 +163,12 @@ void StartEditor() {
   box.text[0] = box.text[1] = 0x738E;
   box.dialogBack = 0x0421;
   SetBevelColours(0x3DEF, 0x1CE7, 0x2D6B);
+}
+
+void StartEditor() {
+  SetUpEditorServices();
+  // A cel the program cannot show is reported in a box.
+  gHooks.notice = ShowCelMessage;
   ClearSlotNames();
   LoadTileset(GetTilesetSlot(2), "LVARID.TIL", 2);
   LoadTileset(GetTilesetSlot(1), "WTRARID.TIL", 1);

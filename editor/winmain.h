@@ -44,9 +44,21 @@ int WinMain(const char* commandLine);
 // handler and one pump. False when the program cannot go on.
 bool CreateMainWindow(const char* commandLine, const char* caption, int width, int height);
 
+// The layers once the window exists, in the order the program needs them:
+// the root window, the toolkit strings of win.res, the display with
+// CHAR1216, the event queue and cursor, the display shutdown as the first
+// exit handler, the pointer shown and one pump. False when the display
+// could not be had. The end-to-end tests bring the editor up through it.
+bool BringUpScreen();
+
+// Sound, the editor's strings (and the lower layers' hook for texts by
+// number), the toolkit's settings and colours: what StartEditor sets up
+// before the tilesets, shared with the end-to-end tests.
+void SetUpEditorServices();
+
 // Everything WinMain sets up after the window, before the main screen runs:
-// sound, the editor's strings, the toolkit's settings and colours, the slot
-// names and the three standard tilesets, the hooks of the lower layers.
+// SetUpEditorServices, the cel notice hook, the slot names and the three
+// standard tilesets.
 void StartEditor();
 
 // Loads "Main" of GRIDSMITH.RES, adds the main view and the overview, runs

@@ -110,10 +110,6 @@ void SetSceneOrigin(int32_t x, int32_t y) {
   RefreshParts();
 }
 
-void ClearSceneDepth() {
-  if (gScene.depth) std::memset(gScene.depth, 0, static_cast<size_t>(gScene.width) * gScene.height);
-}
-
 // ---- cels into the buffer --------------------------------------------------
 
 namespace {

@@ -87,9 +87,6 @@ void SetSceneZoom(int level);
 int SceneZoom();
 void SetSceneOrigin(int32_t x, int32_t y);
 
-// Sets every depth byte to 0 (the map view does this before its buildings).
-void ClearSceneDepth();
-
 // Draws a cel into the colour and depth buffers at buffer pixel (x, y). mode:
 // 0, 1, 2 or 3 selects the depth rule, SCENE_DITHER leaves every second pixel.
 // facing below 0 mirrors.

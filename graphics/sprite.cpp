@@ -414,6 +414,24 @@ uint32_t NewMode(SPRITE* s, uint32_t flags, uint32_t added) {
   return mode;
 }
 
+// The line to a target along the axis that changes most (major 1: x, 0: y)
+// and across the other: dAlong and dAcross from the start, the target at
+// (targetAlong, targetAcross), the depth going to targetDepth on the way.
+// Returns the number of steps of speed it takes.
+int16_t AimLine(SPRITE::Line& L, int major, int32_t dAcross, int32_t dAlong, int32_t targetAcross,
+                int32_t targetAlong, int32_t startAlong, int32_t targetDepth, int32_t depth,
+                int32_t speed) {
+  L.major = major;
+  L.num = dAcross;
+  L.den = dAlong;
+  L.off = Clamp32(targetAcross - int64_t{dAcross} * targetAlong / dAlong);
+  L.dnum = Clamp32(int64_t{targetDepth} - depth);
+  L.dden = dAlong;
+  L.doff = Clamp32(targetDepth - (int64_t{targetDepth} - depth) * targetAlong / dAlong);
+  L.speed = Clamp16(targetAlong < startAlong ? -speed : speed);
+  return Clamp16(std::abs(dAlong / speed) + 1);
+}
+
 bool IsAbove(SPRITE* owner, SPRITE* s) {
   for (SPRITE* o = owner; o; o = o->_owner)
     if (o == s) return true;
@@ -442,17 +460,12 @@ void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t 
   uint32_t mode = NewMode(s, flags, SPR_RELATIVE);
   if (flags & SPR_HOLD) s->_timeLeft = Clamp16(a);
   s->_callback = callback;
-  if (!(flags & SPR_LINE)) {
-    s->_motion[0] = a;
-    s->_motion[1] = b;
-    s->_motion[2] = c;
-    s->_motion[3] = d;
-  } else {
-    GS_ASSERT_AT(d != 0, "speed", kModule, __LINE__);
-    s->_motion[0] = a;
-    s->_motion[1] = b;
-    s->_motion[2] = c;
-    s->_motion[3] = d;
+  if (flags & SPR_LINE) GS_ASSERT_AT(d != 0, "speed", kModule, __LINE__);
+  s->_motion[0] = a;
+  s->_motion[1] = b;
+  s->_motion[2] = c;
+  s->_motion[3] = d;
+  if (flags & SPR_LINE) {
     SPRITE::Line& L = s->_line;
     int32_t dx = Clamp32(int64_t{a} - x), dy = Clamp32(int64_t{b} - y);
     // The speed's sign is chosen from the direction of the target, so a
@@ -463,25 +476,9 @@ void SetAction(SPRITE* s, int action, int repeat, int32_t x, int32_t y, int32_t 
       L = SPRITE::Line{};
       L.speed = Clamp16(speed);
     } else if (std::abs(dx) < std::abs(dy)) {
-      L.major = 0;
-      L.num = dx;
-      L.den = dy;
-      L.off = Clamp32(a - int64_t{dx} * b / dy);
-      L.dnum = Clamp32(int64_t{c} - depth);
-      L.dden = dy;
-      L.doff = Clamp32(c - (int64_t{c} - depth) * b / dy);
-      s->_repeat = Clamp16(std::abs(dy / speed) + 1);
-      L.speed = Clamp16(b < y ? -speed : speed);
+      s->_repeat = AimLine(L, 0, dx, dy, a, b, y, c, depth, speed);
     } else {
-      L.major = 1;
-      L.num = dy;
-      L.den = dx;
-      L.off = Clamp32(b - int64_t{dy} * a / dx);
-      L.dnum = Clamp32(int64_t{c} - depth);
-      L.dden = dx;
-      L.doff = Clamp32(c - (int64_t{c} - depth) * a / dx);
-      s->_repeat = Clamp16(std::abs(dx / speed) + 1);
-      L.speed = Clamp16(a < x ? -speed : speed);
+      s->_repeat = AimLine(L, 1, dy, dx, b, a, x, c, depth, speed);
     }
     mode = (mode & ~(SPR_PLAY_MASK | SPR_RELATIVE)) | SPR_PLAY_FRAMES;
   }
@@ -562,181 +559,263 @@ void ApplyRecord(SPRITE* s, SpritePart& p, const FrameRecord& r, int layer, int3
 
 }  // namespace
 
-int StepSprite(SPRITE* s, int elapsed) {
-  SpritePart* parts = s->_parts;
-  SPRITE* saved = gCurrent;
-  bool savedDeleted = gCurrentDeleted;
-  gCurrent = s;
-  gCurrentDeleted = false;
-  struct Restore {
-    SPRITE* saved;
-    bool deleted;
-    ~Restore() {
-      gCurrent = saved;
-      gCurrentDeleted = deleted;
-    }
-  } restore{saved, savedDeleted};
-  auto call = [&](int code, int value) { return s->_callback ? s->_callback(s, code, value) : 0; };
-#define GS_SPRITE_GONE() \
-  if (gCurrentDeleted) return 1
+namespace {
 
+// ---- play modes ---------------------------------------------------------------
+// _repeat counts what the play mode counts: plays of the action, frames
+// shown, milliseconds, or nothing at all (for ever). Each mode counts at its
+// own moment of a step; a count function says whether it counted the last one.
+
+enum class Moment {
+  kWaiting,  // the current frame's time is not up yet (or nothing is left to count)
+  kFrame,    // a frame is about to be shown
+  kWrap,     // the action went round to its first record
+};
+
+bool CountPlays(SPRITE* s, Moment at, int) { return at == Moment::kWrap && --s->_repeat == 0; }
+
+bool CountFrames(SPRITE* s, Moment at, int) { return at == Moment::kFrame && --s->_repeat == 0; }
+
+bool CountMilliseconds(SPRITE* s, Moment at, int elapsed) {
+  if (at != Moment::kWaiting) return false;
+  if (s->_timeLeft > s->_repeat) s->_timeLeft = s->_repeat;
+  s->_repeat = Clamp16(s->_repeat - elapsed);
+  if (s->_repeat <= 0) s->_repeat = 0;
+  return s->_repeat == 0;
+}
+
+bool PlayForever(SPRITE*, Moment, int) { return false; }
+
+bool Count(SPRITE* s, uint32_t play, Moment at, int elapsed = 0) {
+  switch (play) {
+    case 0:
+      return CountPlays(s, at, elapsed);
+    case SPR_PLAY_FRAMES:
+      return CountFrames(s, at, elapsed);
+    case SPR_PLAY_MS:
+      return CountMilliseconds(s, at, elapsed);
+    default:
+      return PlayForever(s, at, elapsed);
+  }
+}
+
+// Guard against actions that could loop for ever inside one step: a whole
+// pass through the action that adds no time goes on only when it counted
+// the repeat down (a play; a frame, once one was shown) and more is left.
+struct Pass {
+  bool timeAdded = false;
+  bool frameShown = false;
+};
+
+bool PassCounted(const SPRITE* s, uint32_t play, bool frameShown) {
+  return s->_repeat > 0 && (play == 0 || (play == SPR_PLAY_FRAMES && frameShown));
+}
+
+// ---- one step -----------------------------------------------------------------
+
+// The sprite being stepped, for the destructor's notice that a callback
+// deleted it; the one before comes back on every way out (steps nest when a
+// callback steps another sprite).
+struct CurrentSprite {
+  SPRITE* saved;
+  bool savedDeleted;
+  explicit CurrentSprite(SPRITE* s) : saved(gCurrent), savedDeleted(gCurrentDeleted) {
+    gCurrent = s;
+    gCurrentDeleted = false;
+  }
+  ~CurrentSprite() {
+    gCurrent = saved;
+    gCurrentDeleted = savedDeleted;
+  }
+  CurrentSprite(const CurrentSprite&) = delete;
+  CurrentSprite& operator=(const CurrentSprite&) = delete;
+};
+
+// The callback's answer, or 1 when it deleted the sprite, which must not be
+// touched after that. A step ends with any answer but 0.
+int Report(SPRITE* s, int code, int value) {
+  int r = s->_callback ? s->_callback(s, code, value) : 0;
+  return gCurrentDeleted ? 1 : r;
+}
+
+// What is due before the next record: the end of a hold, the target reached.
+int ReportBeforeRecord(SPRITE* s, uint32_t mode) {
+  SpritePart& head = s->_parts[0];
+  if (mode & SPR_HOLD) {
+    head.flags &= ~SPR_HOLD;
+    if (s->_callback)
+      if (int r = Report(s, SPR_CB_HOLD_END, s->_motion[1])) return r;
+  }
+  if ((mode & SPR_REPORT_TARGET) && s->_callback && head.x == s->_motion[0] &&
+      head.y == s->_motion[1])
+    return Report(s, SPR_CB_TARGET, 0);
+  return 0;
+}
+
+// A record with a negative duration is an event: reported, then the step
+// goes on with the next record.
+int PlayEvent(SPRITE* s, int32_t event, int count, uint32_t play, Pass& pass) {
+  if (s->_callback)
+    if (int r = Report(s, SPR_CB_EVENT, event)) return r;
+  if (++s->_frame >= count) {
+    s->_frame = 0;
+    if (Count(s, play, Moment::kWrap)) return 1;
+    if (!pass.timeAdded && !PassCounted(s, play, pass.frameShown)) return 1;
+    pass = Pass{};
+  }
+  return 0;
+}
+
+struct Place {
+  int32_t x, y, depth;
+};
+
+// Where a frame's first record puts layer 0: along the line, moved by the
+// record's offset, or at the record's point.
+Place NextHeadPlace(SPRITE* s, uint32_t mode, const FrameRecord& r) {
+  const SpritePart& head = s->_parts[0];
+  Place at{head.x, head.y, head.depth};
+  if (mode & SPR_LINE) {
+    const SPRITE::Line& L = s->_line;
+    if (L.major) {
+      at.x += L.speed;
+      at.y = L.den ? Clamp32(int64_t{L.num} * at.x / L.den + L.off) : at.y;
+      at.depth = L.dden ? Clamp32(int64_t{L.dnum} * at.x / L.dden + L.doff) : at.depth;
+    } else {
+      at.y += L.speed;
+      at.x = L.den ? Clamp32(int64_t{L.num} * at.y / L.den + L.off) : at.x;
+      at.depth = L.dden ? Clamp32(int64_t{L.dnum} * at.y / L.dden + L.doff) : at.depth;
+    }
+  } else if (mode & SPR_RELATIVE) {
+    at.x += r.x;
+    at.y += r.y;
+    if ((mode & SPR_ATTACHED) && s->_follow) {
+      s->_motion[1] = at.x - s->_follow->x;
+      s->_motion[2] = at.y - s->_follow->y;
+    }
+  } else {
+    at.x = r.x;
+    at.y = r.y;
+  }
+  return at;
+}
+
+// A place beyond the bounds in _motion (left, top, right, bottom), reported
+// right, bottom, left, top until one answer is not 0.
+int ReportBounds(SPRITE* s, const Place& at) {
+  if (at.x > s->_motion[2])
+    if (int r = Report(s, SPR_CB_RIGHT, at.x)) return r;
+  if (at.y > s->_motion[3])
+    if (int r = Report(s, SPR_CB_BOTTOM, at.y)) return r;
+  if (at.x < s->_motion[0])
+    if (int r = Report(s, SPR_CB_LEFT, at.x)) return r;
+  if (at.y < s->_motion[1])
+    if (int r = Report(s, SPR_CB_TOP, at.y)) return r;
+  return 0;
+}
+
+// A frame's first record: layer 0 moves and the frame's time is added.
+int ShowHeadRecord(SPRITE* s, uint32_t mode, const FrameRecord& r, Pass& pass) {
+  Place at = NextHeadPlace(s, mode, r);
+  if ((mode & SPR_REPORT_BOUNDS) && s->_callback)
+    if (int res = ReportBounds(s, at)) return res;
+  SpritePart& p = s->_parts[0];
+  ApplyRecord(s, p, r, 0, at.x, at.y, at.depth);
+  // A frame whose layer-0 record shows nothing still moves the sprite.
+  p.x = at.x;
+  p.y = at.y;
+  p.depth = at.depth;
+  if (r.duration >= 0) {
+    int32_t t = r.duration + s->_delayBias;
+    if (r.duration != 0 && t < 1) t = 1;
+    if (p.flags & SPR_SLOW) t *= 2;
+    if (t > 0) pass.timeAdded = true;
+    s->_timeLeft = Clamp16(s->_timeLeft + t);
+  }
+  return 0;
+}
+
+// Shows the frame at _frame: its first record, then every one up to the
+// next layer-0 record; then the frame after it is current.
+int ShowFrame(SPRITE* s, const FrameRecord* recs, int count, uint32_t mode, Pass& pass) {
+  SpritePart* parts = s->_parts;
+  int i = s->_frame;
+  int lastLayer = 0;
+  bool first = true;
+  while (i < count && (first || recs[i].layer != 0)) {
+    const FrameRecord& r = recs[i];
+    bool headRecord = first;
+    first = false;
+    lastLayer = r.layer;
+    if (r.optional) {
+      // Options hold one bit for each of the first eight layers.
+      if (r.layer >= 8 || !(s->_options & (1u << r.layer))) {
+        ++i;
+        continue;
+      }
+      i += 2;  // it applies: the record after it does not
+    } else {
+      ++i;
+    }
+    if (r.layer >= s->_partCount) continue;  // a layer the sprite does not have
+    if (r.layer == 0 && headRecord) {
+      if (int res = ShowHeadRecord(s, mode, r, pass)) return res;
+    } else {
+      ApplyRecord(s, parts[r.layer], r, r.layer, parts[0].x + r.x, parts[0].y + r.y,
+                  parts[0].depth + r.depth);
+    }
+  }
+  pass.frameShown = true;
+  s->_frame = static_cast<int16_t>(i >= count ? count : i);
+  bool wrapped = false;
+  if (s->_frame >= count) {
+    s->_frame = 0;
+    wrapped = true;
+    Count(s, parts[0].flags & SPR_PLAY_MASK, Moment::kWrap);
+  }
+  for (int k = lastLayer + 1; k < s->_partCount; ++k) ForgetPart(&parts[k]);
+  for (SPRITE* a = s->_firstAttached; a; a = a->_nextAttached) MoveSprite(a);
+  if (parts[0].flags & SPR_REPORT_AFTER)
+    if (int r = Report(s, SPR_CB_AFTER, s->_repeat)) return r;
+  if (wrapped) {
+    if (!pass.timeAdded && s->_timeLeft <= 0 && s->_repeat != 0 &&
+        !PassCounted(s, parts[0].flags & SPR_PLAY_MASK, true))
+      return 1;
+    pass = Pass{};
+  }
+  return 0;
+}
+
+}  // namespace
+
+int StepSprite(SPRITE* s, int elapsed) {
+  CurrentSprite current(s);
   if (s->_timeLeft != 0) s->_timeLeft = Clamp16(s->_timeLeft - elapsed);
-  // Guard against actions that could loop for ever inside one step: a whole
-  // cycle through the action that adds no time and cannot count the repeat
-  // down ends the action.
-  bool timeAdded = false, frameShown = false;
+  Pass pass;
   for (;;) {
-    uint32_t mode = parts[0].flags;
+    uint32_t mode = s->_parts[0].flags;
     const uint32_t play = mode & SPR_PLAY_MASK;
     if (s->_timeLeft > 0 || s->_repeat == 0) {
-      if (play == SPR_PLAY_MS) {
-        if (s->_timeLeft > s->_repeat) s->_timeLeft = s->_repeat;
-        s->_repeat = Clamp16(s->_repeat - elapsed);
-        if (s->_repeat <= 0) s->_repeat = 0;
-      }
+      Count(s, play, Moment::kWaiting, elapsed);
       return (s->_timeLeft < 1 && s->_repeat < 1) ? 1 : 0;
     }
-    if (mode & SPR_HOLD) {
-      parts[0].flags &= ~SPR_HOLD;
-      if (s->_callback) {
-        int r = call(SPR_CB_HOLD_END, s->_motion[1]);
-        GS_SPRITE_GONE();
-        if (r) return r;
-      }
-    }
-    if ((mode & SPR_REPORT_TARGET) && s->_callback && parts[0].x == s->_motion[0] &&
-        parts[0].y == s->_motion[1]) {
-      int r = call(SPR_CB_TARGET, 0);
-      GS_SPRITE_GONE();
-      if (r) return r;
-    }
+    if (int r = ReportBeforeRecord(s, mode)) return r;
     int count = 0;
     const FrameRecord* recs = FindAction(s->_set, s->_action, &count);
     if (!recs || count == 0) return 1;  // nothing to play: the action is over
     if (s->_frame < 0 || s->_frame >= count) s->_frame = 0;
-    const FrameRecord& head = recs[s->_frame];
-    if (head.duration < 0) {
-      if (s->_callback) {
-        int r = call(SPR_CB_EVENT, -head.duration);
-        GS_SPRITE_GONE();
-        if (r) return r;
-      }
-      if (++s->_frame >= count) {
-        s->_frame = 0;
-        if (play == 0 && --s->_repeat == 0) return 1;
-        if (!timeAdded &&
-            !(s->_repeat > 0 && (play == 0 || (play == SPR_PLAY_FRAMES && frameShown))))
-          return 1;
-        timeAdded = frameShown = false;
-      }
+    if (recs[s->_frame].duration < 0) {
+      if (int r = PlayEvent(s, -recs[s->_frame].duration, count, play, pass)) return r;
       continue;
     }
-    if (play == SPR_PLAY_FRAMES) --s->_repeat;
+    Count(s, play, Moment::kFrame);
     if (s->_repeat == 0) return 1;
     if (mode & SPR_REPORT_BEFORE) {
-      int r = call(SPR_CB_BEFORE, s->_repeat);
-      GS_SPRITE_GONE();
-      if (r) return r;
-      mode = parts[0].flags;
+      if (int r = Report(s, SPR_CB_BEFORE, s->_repeat)) return r;
+      mode = s->_parts[0].flags;
     }
-    // The records of this frame: the first, then every one up to the next
-    // layer-0 record.
-    int i = s->_frame;
-    int lastLayer = 0;
-    bool first = true;
-    while (i < count && (first || recs[i].layer != 0)) {
-      const FrameRecord& r = recs[i];
-      bool headRecord = first;
-      first = false;
-      lastLayer = r.layer;
-      if (r.optional) {
-        // Options hold one bit for each of the first eight layers.
-        if (r.layer >= 8 || !(s->_options & (1u << r.layer))) {
-          ++i;
-          continue;
-        }
-        i += 2;  // it applies: the record after it does not
-      } else {
-        ++i;
-      }
-      if (r.layer >= s->_partCount) continue;  // a layer the sprite does not have
-      SpritePart& p = parts[r.layer];
-      if (r.layer == 0 && headRecord) {
-        int32_t nx = parts[0].x, ny = parts[0].y, nd = parts[0].depth;
-        if (mode & SPR_LINE) {
-          const SPRITE::Line& L = s->_line;
-          if (L.major) {
-            nx += L.speed;
-            ny = L.den ? Clamp32(int64_t{L.num} * nx / L.den + L.off) : ny;
-            nd = L.dden ? Clamp32(int64_t{L.dnum} * nx / L.dden + L.doff) : nd;
-          } else {
-            ny += L.speed;
-            nx = L.den ? Clamp32(int64_t{L.num} * ny / L.den + L.off) : nx;
-            nd = L.dden ? Clamp32(int64_t{L.dnum} * ny / L.dden + L.doff) : nd;
-          }
-        } else if (mode & SPR_RELATIVE) {
-          nx += r.x;
-          ny += r.y;
-          if ((mode & SPR_ATTACHED) && s->_follow) {
-            s->_motion[1] = nx - s->_follow->x;
-            s->_motion[2] = ny - s->_follow->y;
-          }
-        } else {
-          nx = r.x;
-          ny = r.y;
-        }
-        if ((mode & SPR_REPORT_BOUNDS) && s->_callback) {
-          int res = 0;
-          if (nx > s->_motion[2]) res = call(SPR_CB_RIGHT, nx);
-          GS_SPRITE_GONE();
-          if (!res && ny > s->_motion[3]) res = call(SPR_CB_BOTTOM, ny);
-          GS_SPRITE_GONE();
-          if (!res && nx < s->_motion[0]) res = call(SPR_CB_LEFT, nx);
-          GS_SPRITE_GONE();
-          if (!res && ny < s->_motion[1]) res = call(SPR_CB_TOP, ny);
-          GS_SPRITE_GONE();
-          if (res) return res;
-        }
-        ApplyRecord(s, p, r, 0, nx, ny, nd);
-        // A frame whose layer-0 record shows nothing still moves the sprite.
-        p.x = nx;
-        p.y = ny;
-        p.depth = nd;
-        if (r.duration >= 0) {
-          int32_t t = r.duration + s->_delayBias;
-          if (r.duration != 0 && t < 1) t = 1;
-          if (parts[0].flags & SPR_SLOW) t *= 2;
-          if (t > 0) timeAdded = true;
-          s->_timeLeft = Clamp16(s->_timeLeft + t);
-        }
-      } else {
-        ApplyRecord(s, p, r, r.layer, parts[0].x + r.x, parts[0].y + r.y, parts[0].depth + r.depth);
-      }
-    }
-    frameShown = true;
-    s->_frame = static_cast<int16_t>(i >= count ? count : i);
-    bool wrapped = false;
-    if (s->_frame >= count) {
-      s->_frame = 0;
-      wrapped = true;
-      if ((parts[0].flags & SPR_PLAY_MASK) == 0) --s->_repeat;
-    }
-    for (int k = lastLayer + 1; k < s->_partCount; ++k) ForgetPart(&parts[k]);
-    for (SPRITE* a = s->_firstAttached; a; a = a->_nextAttached) MoveSprite(a);
-    if (parts[0].flags & SPR_REPORT_AFTER) {
-      int r = call(SPR_CB_AFTER, s->_repeat);
-      GS_SPRITE_GONE();
-      if (r) return r;
-    }
-    if (wrapped) {
-      const uint32_t p = parts[0].flags & SPR_PLAY_MASK;
-      if (!timeAdded && s->_timeLeft <= 0 && s->_repeat != 0 &&
-          !(s->_repeat > 0 && (p == 0 || p == SPR_PLAY_FRAMES)))
-        return 1;
-      timeAdded = frameShown = false;
-    }
+    if (int r = ShowFrame(s, recs, count, mode, pass)) return r;
   }
-#undef GS_SPRITE_GONE
 }
 
 namespace {

@@ -58,7 +58,6 @@ void SetCaretPos(int32_t x, int32_t y) {
 
 void SetCaretColour(uint16_t colour) { gCaret.colour = colour; }
 void SetCaretCallback(CaretCallback callback) { gCaret.callback = callback; }
-void SetCaretPeriod(uint32_t ms) { gCaret.period = ms; }
 
 void SetCaretCell(int32_t column, int32_t row) {
   gCaret.x = column * gFont.cellWidth;

@@ -41,7 +41,6 @@ void SetCaretSize(int32_t height, int32_t width);
 void SetCaretPos(int32_t x, int32_t y);
 void SetCaretColour(uint16_t colour);
 void SetCaretCallback(CaretCallback callback);
-void SetCaretPeriod(uint32_t ms);
 // x = column x cell width, y = (row + 1) x cell height - caret height.
 void SetCaretCell(int32_t column, int32_t row);
 // Full cell height when overwriting, a quarter of it otherwise; same baseline.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/hooks.h"
 #include "graphics/font.h"
@@ -82,14 +83,89 @@ MsgArg RepeatWhileHeld(Window* w, uint32_t& pressTime, uint32_t state, bool cycl
   return 1;
 }
 
-// The common start of a release: only a pressed control that still holds
-// the capture reacts; it clicks, lets the capture go and drops the pressed look.
-bool ReleasePress(Window* w, uint32_t& state) {
-  if (!(state & CONTROL_PRESSED) || !OnCaptureStack(w)) return false;
+// Moves a cycling control on to its next state, shows it and reports it.
+void AdvanceCycle(Window* w, uint32_t& state, int32_t stateCount) {
+  uint32_t next = (state & STATE_INDEX) + 1;
+  if (static_cast<int32_t>(next) >= std::max(stateCount, 1)) next = 0;
+  state = (state & ~STATE_INDEX) | next;
+  SendMessage(w, MSG_PAINT, 0, 0);
+  Notify(w, MSG_CHANGED, next);
+}
+
+// What a push control is and does, for the press and capture logic that
+// buttons and bitmask controls share.
+struct PushControl {
+  Window* w;
+  uint32_t& state;
+  uint32_t& pressTime;
+  int32_t stateCount;
+  bool cycling;
+  bool cyclesOnPress;  // a button moves on at the press, a bitmask at the release
+  uint32_t redraw;     // MSG_DRAW for a button's frame, MSG_PAINT for a bitmask's picture
+};
+
+// A press (Enter or Space, a click, activation): a control not pressed yet
+// clicks and takes the capture; a cycling one never repeats, any other
+// starts the repeat clock.
+void Press(const PushControl& c) {
+  if (c.state & CONTROL_PRESSED) return;
+  TkPlaySound("s\\click1.wav");
+  PushCapture(c.w);
+  if (c.cycling && c.cyclesOnPress)
+    AdvanceCycle(c.w, c.state, c.stateCount);
+  else if (!c.cycling)
+    c.pressTime = TkClock();
+  c.state |= CONTROL_PRESSED;
+  SendMessage(c.w, c.redraw, 0, 0);
+}
+
+// Losing the focus while pressed lets the capture go without a click.
+void DropPress(const PushControl& c) {
+  if (!(c.state & CONTROL_PRESSED)) return;
+  PopCapture(c.w);
+  c.state &= ~CONTROL_PRESSED;
+  SendMessage(c.w, c.redraw, 0, 0);
+}
+
+// A release (the mouse button or the key up): only a pressed control that
+// still holds the capture reacts; it clicks, lets the capture go and drops
+// the pressed look. The click is reported when the key went up, the control
+// cycles, or the pointer is still on it; a bitmask cycles then. False when
+// the control held no press.
+bool Release(const PushControl& c, uint32_t message, MsgArg a, MsgArg b) {
+  if (!(c.state & CONTROL_PRESSED) || !OnCaptureStack(c.w)) return false;
   TkPlaySound("s\\click2.wav");
-  PopCapture(w);
-  state &= ~CONTROL_PRESSED;
+  PopCapture(c.w);
+  c.state &= ~CONTROL_PRESSED;
+  SendMessage(c.w, c.redraw, 0, 0);
+  if (message == MSG_KEYUP || c.cycling || SendMessage(c.w, MSG_HITTEST, a, b)) {
+    if (c.cycling && !c.cyclesOnPress) AdvanceCycle(c.w, c.state, c.stateCount);
+    Notify(c.w, MSG_CLICKED, c.state & STATE_INDEX);
+  }
   return true;
+}
+
+// The press, its repeat and its release, answered alike by buttons and
+// bitmask controls (only Enter and Space press from the keyboard); none for
+// any other message.
+std::optional<MsgArg> HandlePushInput(const PushControl& c, uint32_t message, MsgArg a, MsgArg b) {
+  switch (message) {
+    case MSG_KEYDOWN:
+      if (b != 13 && b != 32) return 0;
+      [[fallthrough]];
+    case MSG_LBUTTONDOWN:
+    case MSG_LBUTTONDBLCLK:
+    case MSG_ACTIVATE:
+      Press(c);
+      return 1;
+    case MSG_LBUTTONUP:
+    case MSG_KEYUP:
+      return Release(c, message, a, b) ? 1 : 0;
+    case MSG_MOUSEMOVE:
+      return RepeatWhileHeld(c.w, c.pressTime, c.state, c.cycling, a, b);
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -171,49 +247,14 @@ MsgArg Button::PaintFace() {
 
 MsgArg Button::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
   if (window != this) return Window::Handle(window, message, a, b);
+  const PushControl push{this, state, pressTime, stateCount, Cycling(), true, MSG_DRAW};
+  if (std::optional<MsgArg> r = HandlePushInput(push, message, a, b)) return *r;
   switch (message) {
-    case MSG_KEYDOWN:
-      if (b != 13 && b != 32) return 0;
-      [[fallthrough]];
-    case MSG_LBUTTONDOWN:
-    case MSG_LBUTTONDBLCLK:
-    case MSG_ACTIVATE:
-      if (!(state & CONTROL_PRESSED)) {
-        TkPlaySound("s\\click1.wav");
-        PushCapture(this);
-        if (Cycling()) {
-          uint32_t next = (state & STATE_INDEX) + 1;
-          if (static_cast<int32_t>(next) >= std::max(stateCount, 1)) next = 0;
-          state = (state & ~STATE_INDEX) | next;
-          SendMessage(this, MSG_PAINT, 0, 0);
-          Notify(this, MSG_CHANGED, next);
-        } else {
-          pressTime = TkClock();
-        }
-        state |= CONTROL_PRESSED;
-        SendMessage(this, MSG_DRAW, 0, 0);
-      }
-      return 1;
-    case MSG_LBUTTONUP:
-    case MSG_KEYUP: {
-      if (!ReleasePress(this, state)) return 0;
-      SendMessage(this, MSG_DRAW, 0, 0);
-      if (message == MSG_KEYUP || Cycling() || SendMessage(this, MSG_HITTEST, a, b)) {
-        Notify(this, MSG_CLICKED, state & STATE_INDEX);
-      }
-      return 1;
-    }
-    case MSG_MOUSEMOVE:
-      return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_CANCELPRESS:
       if (a != 0) return 0;
       [[fallthrough]];
     case MSG_KILLFOCUS:
-      if (state & CONTROL_PRESSED) {
-        PopCapture(this);
-        state &= ~CONTROL_PRESSED;
-        SendMessage(this, MSG_DRAW, 0, 0);
-      }
+      DropPress(push);
       style &= ~WS_FOCUSMARK;
       SendMessage(this, MSG_DRAW, 0, 0);
       return 1;
@@ -388,44 +429,11 @@ int32_t BitmaskControl::CurrentFrame() const {
 
 MsgArg BitmaskControl::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
   if (window != this) return Window::Handle(window, message, a, b);
+  const PushControl push{this, state, pressTime, stateCount, Cycling(), false, MSG_PAINT};
+  if (std::optional<MsgArg> r = HandlePushInput(push, message, a, b)) return *r;
   switch (message) {
-    case MSG_KEYDOWN:
-      if (b != 13 && b != 32) return 0;
-      [[fallthrough]];
-    case MSG_LBUTTONDOWN:
-    case MSG_LBUTTONDBLCLK:
-    case MSG_ACTIVATE:
-      if (!(state & CONTROL_PRESSED)) {
-        TkPlaySound("s\\click1.wav");
-        PushCapture(this);
-        if (!Cycling()) pressTime = TkClock();
-        state |= CONTROL_PRESSED;
-        SendMessage(this, MSG_PAINT, 0, 0);
-      }
-      return 1;
-    case MSG_LBUTTONUP:
-    case MSG_KEYUP:
-      if (!ReleasePress(this, state)) return 0;
-      SendMessage(this, MSG_PAINT, 0, 0);
-      if (message == MSG_KEYUP || Cycling() || SendMessage(this, MSG_HITTEST, a, b)) {
-        if (Cycling()) {
-          uint32_t next = (state & STATE_INDEX) + 1;
-          if (static_cast<int32_t>(next) >= std::max(stateCount, 1)) next = 0;
-          state = (state & ~STATE_INDEX) | next;
-          SendMessage(this, MSG_PAINT, 0, 0);
-          Notify(this, MSG_CHANGED, next);
-        }
-        Notify(this, MSG_CLICKED, state & STATE_INDEX);
-      }
-      return 1;
-    case MSG_MOUSEMOVE:
-      return RepeatWhileHeld(this, pressTime, state, Cycling(), a, b);
     case MSG_KILLFOCUS:
-      if (state & CONTROL_PRESSED) {
-        PopCapture(this);
-        state &= ~CONTROL_PRESSED;
-        SendMessage(this, MSG_PAINT, 0, 0);
-      }
+      DropPress(push);
       style &= ~WS_FOCUSMARK;
       SendMessage(this, MSG_PAINT, 0, 0);
       return 1;

@@ -31,7 +31,6 @@ bool IsBreak(char c) { return c == 13 || c == 10; }
 }  // namespace
 
 bool GetEditInsertMode() { return g_edit.insert; }
-void SetEditInsertMode(bool insert) { g_edit.insert = insert; }
 void ResetEditState() { g_edit = EditState(); }
 
 EditField::EditField(Window* parent, int32_t id, int32_t x, int32_t y, int32_t width,

@@ -71,5 +71,4 @@ class EditField : public Window {
 
 // The insert mode shared by every field (initially on).
 bool GetEditInsertMode();
-void SetEditInsertMode(bool insert);
 void ResetEditState();

@@ -91,6 +91,16 @@ int32_t ListBox::ScrollRange() const {
   return count;
 }
 
+void ListBox::StartAtTop() {
+  if (scrollBar) {
+    SendMessage(scrollBar, MSG_SETSTATE, 0, 0);
+    UpdateBar();
+  }
+  selection = -1;
+  top = 0;
+  SendMessage(this, MSG_PAINT, 0, 0);
+}
+
 void ListBox::UpdateBar() {
   if (scrollBar) SendMessage(scrollBar, MSG_SETCOUNT, ScrollRange(), rows);
 }
@@ -285,13 +295,7 @@ MsgArg ListBox::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
       items = reinterpret_cast<List*>(b);
       if (a != LB_KEEP_OLD_LIST && old && old != items) ListDestroy(old);
       Recount();
-      if (scrollBar) {
-        SendMessage(scrollBar, MSG_SETSTATE, 0, 0);
-        UpdateBar();
-      }
-      selection = -1;
-      top = 0;
-      SendMessage(this, MSG_PAINT, 0, 0);
+      StartAtTop();
       return 1;
     }
     case MSG_LB_GETTEXT: {
@@ -314,13 +318,7 @@ MsgArg ListBox::Handle(Window* window, uint32_t message, MsgArg a, MsgArg b) {
     case MSG_LB_RESET:
       FreeItems();
       count = 0;
-      if (scrollBar) {
-        SendMessage(scrollBar, MSG_SETSTATE, 0, 0);
-        UpdateBar();
-      }
-      selection = -1;
-      top = 0;
-      SendMessage(this, MSG_PAINT, 0, 0);
+      StartAtTop();
       return 1;
     case MSG_LB_FINDPREFIX: {
       const char* prefix = reinterpret_cast<const char*>(b);

@@ -71,6 +71,8 @@ class ListBox : public Window {
  private:
   void Recount();
   void UpdateBar();
+  // New rows: the first on top, none selected, the bar and the rows shown again.
+  void StartAtTop();
   void PaintRow(int32_t row);
   MsgArg Paint();
   MsgArg Mouse(uint32_t message, MsgArg a, MsgArg b);

@@ -4,15 +4,13 @@
 
 #include "base/fatal.h"
 #include "base/reset.h"
+#include "tests/support/fatal_throw.h"
 
 namespace {
 
 int level = 0;  // the pointer's show level as the hooks see it
 void Hide() { --level; }
 void Show() { ++level; }
-
-struct Unwound {};
-void Throw(const FatalEnd&) { throw Unwound{}; }
 
 class Hooked : public ::testing::Test {
  protected:
@@ -22,7 +20,7 @@ class Hooked : public ::testing::Test {
     gHooks.hideMouse = Hide;
     gHooks.showMouse = Show;
     gHooks.fatalBox = [](const char*, const char*) {};
-    SetFatalEndAction(Throw);
+    ThrowFatalEnds();
   }
   void TearDown() override { ResetBaseLayer(); }
 };
@@ -49,7 +47,7 @@ TEST_F(Hooked, PointerComesBackOnEveryWayOut) {
         seen = level;
         FatalExit("drawing failed");
       },
-      Unwound);
+      FatalThrown);
   EXPECT_EQ(seen, -2);
   EXPECT_EQ(level, 0);
 

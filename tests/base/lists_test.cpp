@@ -10,6 +10,7 @@
 #include "base/fatal.h"
 #include "base/hooks.h"
 #include "base/reset.h"
+#include "tests/support/fatal_throw.h"
 
 namespace {
 
@@ -193,21 +194,16 @@ TEST_F(ListTest, AllocationFailuresLeaveTheListUnchanged) {
   EXPECT_EQ(Walk(), (std::vector<void*>{&a}));
 }
 
-struct FatalSeen : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 TEST_F(ListTest, HeaderAllocationFailureIsFatalWithTheToolkitText) {
-  SetFatalEndAction([](const FatalEnd& end) {
-    throw FatalSeen(std::string(end.text ? end.text : "<none>") + "/" + std::to_string(end.status));
-  });
+  ThrowFatalEnds();
   gHooks.outOfMemoryText = [] { return "Out of memory"; };
   ListGlobals().allocationsLeft = 0;
   try {
     ListCreate();
     FAIL() << "ListCreate returned";
-  } catch (const FatalSeen& e) {
-    EXPECT_STREQ(e.what(), "Out of memory/1");
+  } catch (const FatalThrown& e) {
+    EXPECT_EQ(e.text, "Out of memory");
+    EXPECT_EQ(e.status, 1);
   }
   SetFatalEndAction(nullptr);
   ResetFatalState();

@@ -45,6 +45,8 @@
 #include "system/event.h"
 #include "system/sound.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/editor_process.h"
+#include "tests/support/fatal_throw.h"
 #include "toolkit/dialog.h"
 #include "toolkit/edit.h"
 #include "toolkit/filesel.h"
@@ -54,10 +56,6 @@
 #include "toolkit/window.h"
 
 namespace tools_test {
-
-struct FatalEnded : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Action sets of the tree: map sprites of two kinds and the explosion.
 constexpr int kFlagSet = 1001;      // actions 0, 1, 2
@@ -157,18 +155,6 @@ inline void CopyDemoTree(const ScratchDir& tree) {
   tree.dir("mpp");
 }
 
-// Every layer back to a fresh process.
-inline void ResetEverything() {
-  static bool started = false;
-  if (!started) {
-    if (!PlatInit("headless")) throw std::runtime_error("the headless backend did not start");
-    started = true;
-  }
-  HeadlessReset();
-  ResetEditorLayer();
-  SetFatalEndAction([](const FatalEnd& end) { throw FatalEnded(end.text ? end.text : "<quiet>"); });
-}
-
 // Screen points of controls. The rows the tools add: (x, yBase + 20 * row),
 // one cell (12 x 16) each.
 struct Point {
@@ -251,7 +237,7 @@ inline int SmallerBoxes() { return static_cast<int>(Placements().size()) - FullS
 class ToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
+    ResetEveryLayer();
     tree_ = std::make_unique<ScratchDir>();
     MakeTree(*tree_);
     if (!CreateMainWindow(tree_->root().c_str(), MAIN_WINDOW_CAPTION, 640, 480))
@@ -269,7 +255,7 @@ class ToolsTest : public ::testing::Test {
   void TearDown() override {
     Font* mainFont = gDisplay.mainFont;
     CloseSound();
-    ResetEverything();
+    ResetEveryLayer();
     FreeFont(mainFont);
     PlatDestroyWindow();
     std::error_code ec;

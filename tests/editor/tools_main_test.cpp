@@ -314,7 +314,7 @@ TEST_F(ToolsMainTest, SpriteToolsOnAnimationsOfNoMapSprite) {
   try {
     Run(s);
     ADD_FAILURE() << "the broken owner went unnoticed";
-  } catch (const FatalEnded& end) {
+  } catch (const FatalThrown& end) {
     EXPECT_STREQ(end.what(), "Assert failure from expression tempMapSpr in gridsmith on line 962.");
     // The program would end here; the test takes down what the main
     // screen left.

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/fatal.h"
 #include "editor/reset.h"
 #include "graphics/celwrite.h"
 #include "graphics/sprite.h"
@@ -20,22 +19,15 @@
 #include "map34/mapstate.h"
 #include "map34/tilwrite.h"
 #include "resfiles/resfiles.h"
+#include "tests/support/fatal_throw.h"
+#include "tests/support/tilesets.h"
 
 namespace {
 
-[[noreturn]] void ThrowOnFatal(const FatalEnd& end) {
-  throw std::runtime_error(end.text ? end.text : "fatal");
-}
-
 void Install(int slot, int kind, int count, const char* name) {
   TilesetImage image = MakeTilesetImage(kind, count);
-  TilesetData data;
-  data.kind = kind;
-  data.count = count;
-  data.pixels = image.pixels;
-  data.colours = image.colours;
-  data.attributes.assign(static_cast<size_t>(count), static_cast<uint8_t>(slot));
-  ASSERT_TRUE(InstallTileset(GetTilesetSlot(slot), data, name));
+  image.attributes.assign(static_cast<size_t>(count), static_cast<uint8_t>(slot));
+  ASSERT_TRUE(InstallTilesetImage(slot, image, name));
   SetSlotName(slot, GetTilesetSlot(slot)->name);
 }
 
@@ -43,7 +35,7 @@ class UndoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEditorLayer();
-    SetFatalEndAction(ThrowOnFatal);
+    ThrowFatalEnds();
     dir_ = std::filesystem::temp_directory_path() /
            ("undotest" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -15,13 +15,9 @@
 #include "base/fatal.h"
 #include "graphics/gfx.h"
 #include "graphics/reset.h"
+#include "tests/support/fatal_throw.h"
 
 namespace {
-
-struct FatalThrown : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-void ThrowOnFatal(const FatalEnd& end) { throw FatalThrown(end.text ? end.text : ""); }
 
 // Glyph art: one string per font row, '.' blank, '#' full colour, '+' three
 // quarters, '-' half. Blank rows at the top and bottom are stored as counts.

@@ -21,10 +21,7 @@
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
 #include "resfiles/resfiles.h"
-
-struct FatalThrown : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+#include "tests/support/fatal_throw.h"
 
 inline std::vector<std::string>& RecordedMessages() {
   static std::vector<std::string> messages;
@@ -44,7 +41,7 @@ class SpriteWorld : public ::testing::Test {
     ResetGraphicsLayer();
     BuildBrightnessTable();
     SetDataDirectoriesFor((root + "/prog").c_str(), "");
-    SetFatalEndAction([](const FatalEnd& end) { throw FatalThrown(end.text ? end.text : ""); });
+    ThrowFatalEnds();
     RecordedMessages().clear();
     gHooks.notice = [](const char* text) { RecordedMessages().push_back(text); };
   }

@@ -16,13 +16,9 @@
 #include "graphics/gfx.h"
 #include "graphics/reset.h"
 #include "graphics/tga_disp.h"
+#include "tests/support/fatal_throw.h"
 
 namespace {
-
-struct FatalThrown : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-void ThrowOnFatal(const FatalEnd& end) { throw FatalThrown(end.text ? end.text : ""); }
 
 struct TgaHeader {
   int idLength = 0;

@@ -263,7 +263,7 @@ TEST_P(DataTreeTest, AMissingTilesetEndsTheEditorAfterGivingTheScreenBack) {
   std::string text;
   try {
     LoadTileset(GetTilesetSlot(2), "LVARID.TIL", 2);
-  } catch (const FatalEnded& e) {
+  } catch (const FatalThrown& e) {
     text = e.what();
   }
   EXPECT_NE(text.find("LVARID.TIL"), std::string::npos) << text;

@@ -11,30 +11,15 @@
 #include <filesystem>
 #include <utility>
 
-#include "base/fatal.h"
-#include "base/hooks.h"
-#include "base/lists.h"
-#include "graphics/cel.h"
+#include "editor/reset.h"
+#include "editor/winmain.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
-#include "graphics/scene.h"
-#include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/reset.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
-#include "system/caret.h"
 #include "system/display.h"
-#include "system/event.h"
 #include "system/sound.h"
-#include "toolkit/dialog.h"
-#include "toolkit/edit.h"
-#include "toolkit/filesel.h"
-#include "toolkit/msgbox.h"
-#include "toolkit/scroll.h"
 #include "toolkit/window.h"
 
 ToolRun RunTool(const std::string& dir, const std::string& program,
@@ -65,17 +50,6 @@ ToolRun RunTool(const std::string& dir, const std::string& program,
   }
   std::remove(outPath.c_str());
   return run;
-}
-
-void ResetEveryLayer() {
-  static bool started = false;
-  if (!started) {
-    if (!PlatInit("headless")) throw std::runtime_error("the headless backend did not start");
-    started = true;
-  }
-  HeadlessReset();
-  ResetMap34Layer();
-  SetFatalEndAction([](const FatalEnd& end) { throw FatalEnded(end.text ? end.text : "<quiet>"); });
 }
 
 void CopyBuiltData(const ScratchDir& tree) {
@@ -129,8 +103,6 @@ void WriteScrollPictures(const ScratchDir& tree) {
 }
 
 namespace {
-int g_windowToken = 0;
-StringTable g_editorStrings;
 ClipRecord g_suspensionClip;
 }  // namespace
 
@@ -139,32 +111,10 @@ void BringUpEditor(const ScratchDir& tree) {
   PushClip(&g_suspensionClip, 2000, 2000, 0, 0);
   // The program lives in the tree, so the tree is the primary directory.
   SetDataDirectoriesFor((tree.root() + "/gridsmith").c_str(), "");
-  if (!PlatCreateWindow("Starhold Map Editor", 640, 480)) throw std::runtime_error("no window");
-  // The root window first: building it resets the toolkit's state, the
-  // string table included, so it must come before anything is set there.
-  InitWindowSystem();
-  if (!LoadToolkitStrings("win.res")) throw std::runtime_error("win.res did not load");
-  PlatShowSystemCursor(false);
-  if (!InitDisplay(&g_windowToken, false, "CHAR1216")) throw std::runtime_error("no display");
-  CreateEventQueue();
-  AddExitHandler(ShutdownDisplay);
-  hMain = &g_windowToken;
-  ShowMouse();
-  PumpMessages(gEventQueue);
-
-  SetSoundFormat(1, 11025, 11025, 1, 8);
-  OpenSound(hMain, 1);
-  g_editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
-  // A tileset that cannot be loaded is reported with the editor's text.
-  gHooks.messageText = EditorString;
-  SetHotKeyColour(0x7FFF);
-  SetToolkitFont(7, 7);
-  SetDialogBackground("tga\\bg");
-  MessageBoxColours& box = MessageBoxGlobals();
-  box.dialogFrame = 0x738E;
-  box.text[0] = box.text[1] = 0x738E;
-  box.dialogBack = 0x0421;
-  SetBevelColours(0x3DEF, 0x1CE7, 0x2D6B);
+  if (!PlatCreateWindow(MAIN_WINDOW_CAPTION, 640, 480)) throw std::runtime_error("no window");
+  if (!BringUpScreen()) throw std::runtime_error("no display");
+  if (gMainWindow.toolkitStrings.count() == 0) throw std::runtime_error("win.res did not load");
+  SetUpEditorServices();
 
   // The first paint: drawing was held back so far and is let through now.
   if (RefreshScreenPointer()) throw std::runtime_error("the screen was drawable while suspended");
@@ -172,19 +122,16 @@ void BringUpEditor(const ScratchDir& tree) {
   if (!RefreshScreenPointer()) throw std::runtime_error("no screen after the first paint");
 }
 
-const char* EditorString(int id) { return FindString(g_editorStrings, id); }
-
 void TearDownEditor() {
   // The display keeps its main font for the life of the process; a test's
   // "process" ends here.
   Font* mainFont = gDisplay.mainFont;
   CloseSound();
-  ResetMap34Layer();
+  ResetEditorLayer();
   FreeFont(mainFont);
   PlatDestroyWindow();
   std::error_code ec;
   std::filesystem::current_path("/tmp", ec);
-  g_editorStrings = StringTable{};
 }
 
 namespace {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/winmain.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/editor_process.h"
+#include "tests/support/fatal_throw.h"
 
 // What a program printed and how it ended.
 struct ToolRun {
@@ -17,16 +20,6 @@ struct ToolRun {
 };
 ToolRun RunTool(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args);
-
-// The text FatalExit/AssertFailed ended with, thrown instead of ending.
-struct FatalEnded : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Every module's process-wide state back to a fresh process; the headless
-// backend started once and reset (its pixel layout taken from
-// GRIDSMITH_PIXELS as it stands now). Fatal ends throw FatalEnded.
-void ResetEveryLayer();
 
 // The data every start needs: the built fonts copied from the program
 // directory, and every resource file (win.res, GRIDSMITH.RES, ...) compiled
@@ -38,14 +31,11 @@ void CopyBuiltData(const ScratchDir& tree);
 void WriteScrollPictures(const ScratchDir& tree);
 
 // Start-up as the editor does it, on a tree already filled: the suspension
-// clip, data directories (the program "lives" in the tree), the window, the
-// root window, the toolkit strings of win.res, the display with CHAR1216,
-// the event queue and cursor, the display shutdown as first exit handler,
-// the pointer shown, one pump, sound, the editor's strings, the toolkit's
-// fonts and colours; then the first paint lifts the suspension clip.
+// clip, data directories (the program "lives" in the tree), the window, then
+// the program's own BringUpScreen and SetUpEditorServices (editor/winmain.h,
+// whose EditorString gives the texts of GRIDSMITH.RES); then the first paint
+// lifts the suspension clip. No standard tilesets: each test puts its own.
 void BringUpEditor(const ScratchDir& tree);
-// The editor's own string table (GRIDSMITH.RES) as BringUpEditor loaded it.
-const char* EditorString(int id);
 // Undoes it (windows, sound, sprites, cels, scene, display, ...).
 void TearDownEditor();
 

@@ -70,7 +70,7 @@ TEST(ScriptTest, ScriptFileEventsReachGetEventInOrderWithTheirKeyWords) {
       }
       got.push_back({message, x, y});
     }
-  } catch (const FatalEnded& e) {
+  } catch (const FatalThrown& e) {
     end = e.what();
   }
   // The script had no "quit": the backend added one, and the quit message

@@ -11,13 +11,9 @@
 #include "resfiles/reset.h"
 #include "resfiles/resfiles.h"
 #include "tests/resfiles/tree_support.h"
+#include "tests/support/fatal_throw.h"
 
 namespace {
-
-struct FatalSeen {
-  std::string text;
-};
-void ThrowOnFatal(const FatalEnd& end) { throw FatalSeen{end.text ? end.text : ""}; }
 
 std::string ReadStream(FILE* f, size_t n) {
   std::string s(n, '\0');
@@ -162,7 +158,7 @@ TEST_F(Files, ProgramPathWithoutSeparatorIsFatal) {
   std::string text;
   try {
     SetDataDirectoriesFor("GRIDSMITH", "");
-  } catch (const FatalSeen& f) {
+  } catch (const FatalThrown& f) {
     text = f.text;
   }
   SetFatalEndAction(nullptr);

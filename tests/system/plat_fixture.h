@@ -19,15 +19,8 @@
 #include "system/event.h"
 #include "system/reset.h"
 #include "system/sound.h"
+#include "tests/support/fatal_throw.h"
 
-struct FatalThrown {
-  std::string text;
-  bool aborted = false;
-};
-
-inline void ThrowOnFatal(const FatalEnd& end) {
-  throw FatalThrown{end.text ? end.text : "", end.aborted};
-}
 inline void NoFatalBox(const char*, const char*) {}
 
 // A font with no glyphs: enough for the display, which only measures it.

@@ -260,7 +260,7 @@ TEST_F(MenuBarTest, AMissingMenuStopsTheProgram) {
   try {
     MenuBar m(&dialog, 9, 0, 0, 0, 0, 0, 0, 0, "TEST", "Nope");
     FAIL() << "no stop";
-  } catch (const FatalCaught& e) {
+  } catch (const FatalThrown& e) {
     EXPECT_STREQ(e.what(), "Could not load TEST.RES (Nope).");
   }
   SetToolkitStringOverride(32002, nullptr);

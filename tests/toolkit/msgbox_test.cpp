@@ -220,8 +220,8 @@ TEST_F(MessageBoxTest, KeepUnderAndRepaintAllRules) {
 
 TEST_F(MessageBoxTest, FatalCases) {
   CatchFatal();
-  EXPECT_THROW(ShowMessageBox(nullptr, MB_DONE, ""), FatalCaught);
-  EXPECT_THROW(ShowMessageBox(nullptr, MB_DONE, nullptr), FatalCaught);
+  EXPECT_THROW(ShowMessageBox(nullptr, MB_DONE, ""), FatalThrown);
+  EXPECT_THROW(ShowMessageBox(nullptr, MB_DONE, nullptr), FatalThrown);
   // A missing button picture gives a blank button that still answers, the
   // first one included: the box can always be left.
   std::filesystem::remove(dataDir + "/bin/DONE.img");
@@ -281,7 +281,7 @@ TEST_F(MessageBoxTest, ProgressBoxWithoutTotalHasNoBar) {
   EXPECT_EQ(box.width, 19 * 12 + 64);
   UpdateProgressBox(10);
   CatchFatal();
-  EXPECT_THROW(ShowProgressBox(nullptr, "", 10), FatalCaught);
+  EXPECT_THROW(ShowProgressBox(nullptr, "", 10), FatalThrown);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(ResourceTest, APictureOfTheWrongSizeStopsWithTheAssertion) {
   try {
     CreateDialog(&d, nullptr, "TEST.RES", "D");
     FAIL() << "no assertion";
-  } catch (const FatalCaught& e) {
+  } catch (const FatalThrown& e) {
     std::string text = e.what();
     EXPECT_EQ(text.rfind("Assert failure from expression ver >= 100 && x == CurControl->DX && "
                          "y == CurControl->DY in resource on line ",
@@ -174,7 +174,7 @@ TEST_F(ResourceTest, ADialogTheFileDoesNotHoldStopsTheProgramNamingIt) {
   try {
     CreateDialog(&d, nullptr, "TEST.RES", "Missing");
     FAIL() << "no stop";
-  } catch (const FatalCaught& e) {
+  } catch (const FatalThrown& e) {
     EXPECT_STREQ(e.what(), "Could not load dialog Missing from TEST.RES.");
   }
   SetToolkitStringOverride(32002, nullptr);

@@ -193,7 +193,7 @@ TEST_F(ScrollTest, SinglePicturesStandInWhenTheStripIsMissing) {
   try {
     ScrollBar h(&owner, 6, 0, 0, 100, 16, SBS_HORIZONTAL, 0, 0, 5, 1);
     FAIL() << "no stop";
-  } catch (const FatalCaught& e) {
+  } catch (const FatalThrown& e) {
     EXPECT_STREQ(e.what(), "Could not load RtArw16.bin.");
   }
   SetToolkitStringOverride(32002, nullptr);

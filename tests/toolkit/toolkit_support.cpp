@@ -99,9 +99,7 @@ std::vector<uint8_t> MakeWav(uint8_t value, int samples) {
   return w;
 }
 
-void CatchFatal() {
-  SetFatalEndAction([](const FatalEnd& end) { throw FatalCaught(end.text ? end.text : "<none>"); });
-}
+void CatchFatal() { ThrowFatalEnds(); }
 
 void ToolkitTest::SetUp() {
   static bool started = false;

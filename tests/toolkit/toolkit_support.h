@@ -19,15 +19,11 @@
 #include <vector>
 
 #include "graphics/gfx.h"
+#include "tests/support/fatal_throw.h"
 
 struct Font;
 
 struct ModalWatchdog : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The text FatalExit/AssertFailed ended with ("<none>" for the quiet way out).
-struct FatalCaught : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -65,5 +61,5 @@ std::vector<uint16_t> SolidFrames(int32_t width, int32_t height,
 // An 8-bit mono WAV whose samples are all `value`.
 std::vector<uint8_t> MakeWav(uint8_t value, int samples = 64);
 
-// Makes FatalExit and AssertFailed throw FatalCaught in this test.
+// Makes FatalExit and AssertFailed throw FatalThrown in this test.
 void CatchFatal();

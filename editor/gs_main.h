@@ -1,0 +1,62 @@
+// What the main screen's source files share among themselves: gridsmith.cpp
+// (the dialog procedure and the state), gs_screen.cpp (what the screen draws
+// itself), gs_mouse.cpp (painting and the mouse), gs_commands.cpp (commands
+// and keys) and gs_files.cpp (maps and tilesets from and to files). Nothing
+// outside the main screen includes it.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/gridsmith.h"
+
+namespace gs {
+
+constexpr const char* MODULE = "gridsmith";
+constexpr uint32_t WHITE = 0x7FFF;
+constexpr uint32_t RED = 0x7C00;
+
+bool HeightPage();
+bool Inside(const Window* w, int32_t x, int32_t y);
+bool CtrlHeld();
+
+// ---- gs_screen.cpp
+
+// The status box for cell (x, y); x -1 leaves only the blank coordinates.
+void FillStatusBox(int x, int y);
+MsgArg OwnerDraw(MsgArg id, MsgArg b);
+MsgArg Paint(MsgArg a, MsgArg b);
+
+// ---- gs_mouse.cpp
+
+// True while a mouse button paints: the edit it opened is still open.
+bool PaintEditOpen();
+void ClosePaintEdit();
+// Forgets the open edit without ending it (the state's reset).
+void ForgetPaintEdit();
+// Goes on painting cell (x, y) with what the button press chose.
+bool DragPaintCell(int x, int y);
+MsgArg MouseMove(int32_t x, int32_t y);
+MsgArg LeftButton(Dialog* d, int32_t x, int32_t y);
+MsgArg RightButton(Dialog* d, int32_t x, int32_t y);
+
+// ---- gs_commands.cpp
+
+MsgArg Command(Dialog* d, int32_t id, MsgArg value);
+MsgArg Key(MsgArg a, MsgArg b);
+void RegionCommand(int32_t id);
+
+// ---- gs_files.cpp
+
+void LoadMapCommand(Dialog* d);
+void SaveMap(Dialog* d, bool askName);
+
+// What became of a Ctrl+click on a slot button.
+enum class TilesetChoice {
+  kNone,    // the user chose no file
+  kLoaded,  // the chosen tileset is in the slot
+  kFailed,  // it could not be used; the user was told
+};
+// The file selector on "til", then the chosen tileset into the slot.
+TilesetChoice ChooseTilesetForSlot(Dialog* d, int slot);
+
+}  // namespace gs
