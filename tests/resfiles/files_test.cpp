@@ -97,13 +97,13 @@ TEST_F(Files, SearchOrderIsAbsolutePrimaryThenSecond) {
   EXPECT_EQ(Open("til\\adir.til"), "<none>");
   EXPECT_EQ(FindDataFile("til\\modonly.til"), tree_.path("mod/TIL/MODONLY.TIL"));
 
-  int fd = OpenDataHandle("TIL\\MODONLY.TIL", O_RDONLY, 0);
+  int fd = OpenDataHandle("TIL\\MODONLY.TIL", FS_READ, 0);
   ASSERT_GE(fd, 0);
   char buf[8] = {};
   EXPECT_EQ(::read(fd, buf, 3), 3);
   EXPECT_EQ(std::string(buf), "mod");
   ::close(fd);
-  EXPECT_EQ(OpenDataHandle("til\\missing.til", O_RDONLY, 0), -1);
+  EXPECT_EQ(OpenDataHandle("til\\missing.til", FS_READ, 0), -1);
 
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(ReadDataFile("til\\BOTH.til", &bytes));
