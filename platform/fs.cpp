@@ -110,7 +110,14 @@ ListingCache& Cache() {
   return c;
 }
 
-constexpr int64_t kTrustAfterNs = 50'000'000;  // well past any stamp clock's step
+// A stamp with nanoseconds moves with the kernel's coarse clock (a tick of
+// at most 10 ms); one without comes from a file system that keeps seconds
+// (two for some), so a change within the same second would look the same.
+int64_t TrustAfterNs(const struct timespec& stamp) {
+  return stamp.tv_nsec != 0 ? 20'000'000 : 2'000'000'000;
+}
+
+std::atomic<uint64_t> g_folderReads{0};
 
 int64_t Ns(const struct timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -121,6 +128,7 @@ std::vector<std::string> MatchesUncached(const std::string& dir, const std::stri
   std::vector<std::string> found;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return found;
+  ++g_folderReads;
   while (dirent* e = ::readdir(d))
     if (SameFolded(e->d_name, want.c_str())) found.push_back(e->d_name);
   ::closedir(d);
@@ -132,6 +140,7 @@ std::vector<std::string> MatchesUncached(const std::string& dir, const std::stri
 bool ReadListing(const std::string& dir, Listing* out) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
+  ++g_folderReads;
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     out->byFolded[Folded(e->d_name)].push_back(e->d_name);
@@ -214,8 +223,8 @@ std::vector<std::string> FsCaseBlindMatches(const std::string& dirName, const st
     if (!ReadListing(dir, &fresh)) return {};
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t newest = std::max(Ns(st.st_mtim), Ns(st.st_ctim));
-    if (Ns(now) - newest < kTrustAfterNs) {
+    const struct timespec& newest = Ns(st.st_mtim) > Ns(st.st_ctim) ? st.st_mtim : st.st_ctim;
+    if (Ns(now) - Ns(newest) < TrustAfterNs(newest)) {
       auto m = fresh.byFolded.find(Folded(want));
       return m == fresh.byFolded.end() ? std::vector<std::string>() : m->second;
     }
@@ -239,10 +248,11 @@ void FsListingCacheRelease() {
 
 void FsFolderChanged(const std::string& path) { Forget(FolderOf(path)); }
 
+uint64_t FsFolderReads() { return g_folderReads.load(); }
+
 // ---- opening -------------------------------------------------------------
 
-int FsOpenRegular(const std::string& path, unsigned flags, unsigned permissions,
-                  std::string* why) {
+int FsOpenRegular(const std::string& path, unsigned flags, unsigned permissions, std::string* why) {
   int fd = ::open(path.c_str(), OpenFlags(flags) | O_NONBLOCK | O_NOCTTY,
                   static_cast<mode_t>(permissions));
   if (fd < 0) {
@@ -258,7 +268,7 @@ int FsOpenRegular(const std::string& path, unsigned flags, unsigned permissions,
   const bool known = ::fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
     if (why)
-      *why = !known                  ? std::strerror(errno)
+      *why = !known                ? std::strerror(errno)
              : S_ISDIR(st.st_mode) ? "is a directory"
                                    : "is not a regular file";
     KeepErrno keep;

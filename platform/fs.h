@@ -19,9 +19,9 @@ enum class FsType : uint8_t { Missing, Regular, Directory, Link, Other };
 
 struct FsStatus {
   FsType type = FsType::Missing;
-  uint64_t size = 0;      // regular files
-  uint64_t device = 0;    // device and inode tell two names of one file apart
-  uint64_t inode = 0;     // from two files
+  uint64_t size = 0;         // regular files
+  uint64_t device = 0;       // device and inode tell two names of one file apart
+  uint64_t inode = 0;        // from two files
   uint32_t permissions = 0;  // the low twelve mode bits
   bool exists() const { return type != FsType::Missing; }
 };
@@ -52,6 +52,8 @@ void FsListingCacheRelease();
 // Forgets what the cache knows about the folder that holds path (callers
 // that write through other means than these calls, e.g. a stdio stream).
 void FsFolderChanged(const std::string& path);
+// How many times FsCaseBlindMatches has read a folder (tests, benchmarks).
+uint64_t FsFolderReads();
 
 // ---- opening -------------------------------------------------------------
 
