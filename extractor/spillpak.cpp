@@ -1,10 +1,6 @@
 // SPILLPAK: unpacks a resource archive into the current directory and writes
 // a list of the files it made. The archive is read strictly in sequence: the
 // data of the members lie back to back after the directory, in its order.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "base/regfile.h"
+#include "platform/fs.h"
 #include "resfiles/mukformat.h"
 
 namespace {
@@ -58,17 +55,6 @@ void Skip(Extractor& x, uint64_t n) {
   if (n > 0) ::fseeko(x.archive, static_cast<off_t>(n), SEEK_CUR);
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 void Extract(Extractor& x, const MukEntry& e) {
   // A name's control characters reach neither the console nor the list.
   const std::string shown = MukShownName(e.name);
@@ -82,7 +68,7 @@ void Extract(Extractor& x, const MukEntry& e) {
     Skip(x, e.size);
     return;
   }
-  int fd = ::open(e.name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  int fd = FsOpen(e.name, FS_WRITE | FS_CREATE | FS_EXCLUSIVE, 0666);
   if (fd < 0) {
     std::printf("ERROR: opening %s\n\r", e.name);
     ++x.errors;
@@ -99,13 +85,13 @@ void Extract(Extractor& x, const MukEntry& e) {
       std::printf("ERROR: Reading from %s\n\r", x.archiveName);
       ++x.errors;
     }
-    if (got > 0 && !WriteAll(fd, x.buffer.data(), got)) {
+    if (got > 0 && !FsWriteAll(fd, x.buffer.data(), got)) {
       std::printf("ERROR: writing data to %s", e.name);
       ++x.errors;
     }
     left -= want;
   }
-  ::close(fd);
+  FsClose(fd);
   std::fprintf(x.list, "%s\n", e.name);
 }
 
@@ -126,7 +112,7 @@ int Run(int argc, char** argv) {
   int archiveFd = OpenRegularForReading(archiveName.c_str(), nullptr);
   x.archive = archiveFd >= 0 ? ::fdopen(archiveFd, "rb") : nullptr;
   if (!x.archive) {
-    if (archiveFd >= 0) ::close(archiveFd);
+    if (archiveFd >= 0) FsClose(archiveFd);
     std::printf("Error: %s", "Can't open resfile");
     std::fputs(kUsage, stdout);
     return -1;
@@ -135,18 +121,18 @@ int Run(int argc, char** argv) {
   // regular file; creating it truncates it, so never when it is the archive.
   int listFd = -1;
   if (listName != archiveName)
-    listFd = OpenRegular(listName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0666, nullptr);
+    listFd = OpenRegular(listName.c_str(), FS_WRITE | FS_CREATE | FS_NO_FOLLOW, 0666, nullptr);
   if (listFd >= 0 && FileIdOf(listFd) == FileIdOf(archiveFd)) {
-    ::close(listFd);
+    FsClose(listFd);
     listFd = -1;
   }
-  if (listFd >= 0 && ::ftruncate(listFd, 0) != 0) {
-    ::close(listFd);
+  if (listFd >= 0 && !FsTruncate(listFd, 0)) {
+    FsClose(listFd);
     listFd = -1;
   }
   x.list = listFd >= 0 ? ::fdopen(listFd, "w") : nullptr;
   if (!x.list) {
-    if (listFd >= 0) ::close(listFd);
+    if (listFd >= 0) FsClose(listFd);
     std::fclose(x.archive);
     std::printf("Error: %s", "Can't open reslist");
     std::fputs(kUsage, stdout);
@@ -155,7 +141,7 @@ int Run(int argc, char** argv) {
   // Small members come out of this buffer; whole chunks bypass it.
   static char inbuf[1 << 17];
   std::setvbuf(x.archive, inbuf, _IOFBF, sizeof inbuf);
-  ::posix_fadvise(::fileno(x.archive), 0, 0, POSIX_FADV_SEQUENTIAL);
+  FsAdviseSequential(::fileno(x.archive));
 
   uint8_t header[MUK_HEADER_SIZE];
   MukPresetHeader(header);
@@ -197,7 +183,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // One line per member: a terminal sees them as they come, a file or pipe
   // gets them in large writes.
-  if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  if (!FsIsTerminal(::fileno(stdout))) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   int status = Run(argc, argv);
   std::fflush(stdout);
   return status;

@@ -1,9 +1,6 @@
 // The map chooser ("LoadMap", "LoadMapGame"), the map preview and the
 // comment dialog ("GetComment"), all of "map34.res".
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,7 +47,7 @@ struct RegularFile {
   int fd = -1;
   uint64_t size = 0;
   ~RegularFile() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) FsClose(fd);
   }
 };
 
@@ -69,30 +66,15 @@ std::string LocateMap(const char* name) {
 bool OpenRegular(const char* name, RegularFile* out) {
   std::string path = LocateMap(name);
   if (path.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = FsOpenRegular(path, FS_READ, 0, nullptr);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   out->fd = fd;
-  out->size = static_cast<uint64_t>(st.st_size);
+  out->size = FsStatOpen(fd).size;
   return true;
 }
 
 bool ReadAt(const RegularFile& f, uint64_t offset, void* out, size_t n) {
-  uint8_t* p = static_cast<uint8_t*>(out);
-  while (n) {
-    ssize_t got = pread(f.fd, p, n, static_cast<off_t>(offset));
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
+  return FsReadAt(f.fd, offset, out, n);
 }
 
 bool EndsWithMpp(const std::string& name) {

@@ -7,10 +7,7 @@
 // bad file never costs the user the map being edited.
 #include "map34/mapfile.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +19,7 @@
 #include "map34/map34bdg.h"
 #include "map34/map34til.h"
 #include "map34/mapview.h"
+#include "platform/fs.h"
 #include "resfiles/resfiles.h"
 #include "toolkit/msgbox.h"
 
@@ -260,39 +258,39 @@ int SaveNamed(const char* name, const MapFileUi& ui, const char* comment, std::s
   };
   if (!name || !*name) return fail("No file name was given.");
   std::string target = TargetPath(name);
-  struct stat st;
-  bool replacing = lstat(target.c_str(), &st) == 0;
-  if (replacing && !S_ISREG(st.st_mode))
+  FsStatus st = FsStatNoFollow(target);
+  bool replacing = st.exists();
+  if (replacing && st.type != FsType::Regular)
     return fail(target + " is not an ordinary file; the map was not saved there.");
   // The new file beside the target, made afresh (never an existing file or
   // a link planted under that name), renamed over the target at the end.
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".new" + std::to_string(static_cast<long>(getpid())) + "-" +
+    temp = target + ".new" + std::to_string(static_cast<long>(FsProcessId())) + "-" +
            std::to_string(attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = FsOpen(temp, FS_WRITE | FS_CREATE | FS_EXCLUSIVE | FS_NO_FOLLOW, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return fail("Could not create a file beside " + target + ": " + std::strerror(errno));
   // The new file keeps the permissions of the one it replaces.
-  if (replacing) (void)fchmod(fd, st.st_mode & 07777);
+  if (replacing) (void)FsSetPermissions(fd, st.permissions);
   FILE* stream = fdopen(fd, "wb");
   if (!stream) {
-    close(fd);
-    unlink(temp.c_str());
+    FsClose(fd);
+    FsRemove(temp);
     return fail("Could not write " + target + ".");
   }
   int ok = WriteMapStream(stream, ui, comment);
-  if (ok && fsync(fileno(stream)) != 0) ok = 0;
+  if (ok && !FsSyncFile(fileno(stream))) ok = 0;
   if (std::fclose(stream) != 0) ok = 0;
   if (!ok) {
-    unlink(temp.c_str());
+    FsRemove(temp);
     return fail("Could not write " + target + "; the file there was left as it was.");
   }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!FsRename(temp, target)) {
     int e = errno;
-    unlink(temp.c_str());
+    FsRemove(temp);
     return fail("Could not replace " + target + ": " + std::strerror(e));
   }
   if (error) error->clear();
@@ -397,6 +395,7 @@ void CollectMessage(const char* text) {
 }
 
 int ReadMapStream(FILE* stream, int redraw, const MapFileUi& ui, MapReadReport* report) {
+  PathCacheScope folders;  // a map names many files; each folder is read once
   MapReadReport local;
   MapReadReport& r = report ? *report : local;
   r = MapReadReport{};

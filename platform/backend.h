@@ -9,8 +9,6 @@
 class PlatBackend {
  public:
   virtual ~PlatBackend() = default;
-  virtual const char* Name() const = 0;
-
   virtual bool CreateWindow(const char* title, int width, int height) = 0;
   virtual void DestroyWindow() = 0;
   virtual bool WindowExists() const = 0;
@@ -42,7 +40,6 @@ class PlatBackend {
   virtual int SoundCreate(const uint8_t* samples, size_t count) = 0;
   virtual void SoundRelease(int id) = 0;
   virtual bool SoundPlay(int id, int volume, int pan) = 0;
-  virtual void SoundStop(int id) = 0;
   virtual bool SoundPlaying(int id) = 0;
 
   virtual void MessageBox(const char* text, const char* title) = 0;

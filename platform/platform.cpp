@@ -1,12 +1,6 @@
 // The platform layer's front: hands every call to the running backend and
 // keeps what is the same for both (the posted-message queue, the window
-// procedure, files and directories, the single-instance lock).
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// procedure, the single-instance lock); files and folders are platform/fs.cpp.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -54,8 +48,6 @@ void PlatShutdown() {
   g.proc = nullptr;
   g.posted.clear();
 }
-
-const char* PlatBackendName() { return g.backend ? g.backend->Name() : "none"; }
 
 // ---- window and screen -------------------------------------------------
 
@@ -178,9 +170,6 @@ void PlatSoundRelease(int id) {
 bool PlatSoundPlay(int id, int volume, int pan) {
   return g.backend && g.backend->SoundPlay(id, volume, pan);
 }
-void PlatSoundStop(int id) {
-  if (g.backend) g.backend->SoundStop(id);
-}
 bool PlatSoundPlaying(int id) { return g.backend && g.backend->SoundPlaying(id); }
 
 // ---- desktop services --------------------------------------------------
@@ -207,57 +196,11 @@ bool PlatAcquireSingleInstance(const char* name) {
   std::string safe;
   for (const char* p = name ? name : "gridsmith"; *p; ++p)
     safe += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  std::string path = dir + "/" + safe + "-" + std::to_string(getuid()) + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;  // no place for a lock: do not stop the user from working
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
+  std::string path = dir + "/" + safe + "-" + std::to_string(FsUserId()) + ".lock";
+  bool busy = false;
+  int fd = FsTryLock(path, &busy);
+  // No place for a lock: do not stop the user from working.
+  if (fd < 0) return !busy;
   g.instanceLock = fd;
   return true;
-}
-
-bool PlatListDirectory(const std::string& path, std::vector<PlatDirEntry>* out) {
-  out->clear();
-  DIR* d = opendir(path.empty() ? "." : path.c_str());
-  if (!d) return false;
-  while (struct dirent* e = readdir(d)) {
-    PlatDirEntry entry;
-    entry.name = e->d_name;
-    entry.hidden = entry.name[0] == '.' && entry.name != "." && entry.name != "..";
-    std::string full = (path.empty() ? std::string(".") : path) + "/" + entry.name;
-    struct stat st;
-    if (stat(full.c_str(), &st) == 0) {
-      entry.directory = S_ISDIR(st.st_mode);
-      entry.system = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
-      if (S_ISREG(st.st_mode)) entry.size = static_cast<uint64_t>(st.st_size);
-    } else {
-      entry.system = true;  // a dangling link or something we may not look at
-    }
-    out->push_back(std::move(entry));
-  }
-  closedir(d);
-  return true;
-}
-
-std::string PlatExecutableDirectory() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  buf[n] = 0;
-  std::string s(buf);
-  size_t slash = s.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : s.substr(0, slash));
-}
-
-bool PlatSetCurrentDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
-
-std::string PlatGetCurrentDirectory() {
-  std::vector<char> buf(4096);
-  while (!getcwd(buf.data(), buf.size())) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
-    buf.resize(buf.size() * 2);
-  }
-  return buf.data();
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
+
 enum : uint32_t {
   PM_SIZE = 0x0005,         // x = new client width, y = new client height
   PM_PAINT = 0x000F,        // x, y, right, bottom: the update rectangle (right/bottom exclusive)
@@ -66,7 +68,6 @@ struct PlatMessage {
 // backend cannot start (no display for SDL).
 bool PlatInit(const char* backend = nullptr);
 void PlatShutdown();
-const char* PlatBackendName();
 
 // ---- window and screen -------------------------------------------------
 
@@ -154,7 +155,6 @@ void PlatSoundRelease(int id);
 // volume: 0 (full) down to -10000 (silent), in hundredths of a decibel;
 // pan: -10000 (left) .. 10000 (right).
 bool PlatSoundPlay(int id, int volume, int pan);
-void PlatSoundStop(int id);
 bool PlatSoundPlaying(int id);
 
 // ---- desktop services --------------------------------------------------
@@ -162,16 +162,4 @@ bool PlatSoundPlaying(int id);
 void PlatMessageBox(const char* text, const char* title);
 // True when this is the only running copy of the named program.
 bool PlatAcquireSingleInstance(const char* name);
-
-struct PlatDirEntry {
-  std::string name;
-  bool directory = false;
-  bool hidden = false;  // name starts with '.'
-  bool system = false;  // neither a regular file nor a directory
-  uint64_t size = 0;
-};
-// Lists a directory ("." and ".." included, as the file selector expects).
-bool PlatListDirectory(const std::string& path, std::vector<PlatDirEntry>* out);
-std::string PlatExecutableDirectory();
-bool PlatSetCurrentDirectory(const std::string& path);
-std::string PlatGetCurrentDirectory();
+// Directory listing and the current directory: platform/fs.h.

@@ -2,10 +2,6 @@
 // resource files and string tables.
 #include "resfiles/resfiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,7 +10,7 @@
 
 #include "base/fatal.h"
 #include "base/paths.h"
-#include "platform/platform.h"
+#include "platform/fs.h"
 #include "resfiles/mukformat.h"
 
 namespace {
@@ -37,11 +33,6 @@ struct ResFilesState {
 
 ResFilesState g;
 
-bool Exists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
 bool SameFolded(const char* a, const char* b) { return MukCompareNames(a, b) == 0; }
 
 std::string Slashes(std::string s) {
@@ -62,17 +53,20 @@ std::vector<std::string> Candidates(const char* name) {
   return out;
 }
 
-bool IsDirectoryFd(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsDirectoryFd(int fd) { return FsStatOpen(fd).type == FsType::Directory; }
+
+bool Writes(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
 
 // A directory opens fine for reading on this system; a reader wants a file.
 FILE* OpenFirst(const char* name, const char* mode) {
   if (!name || !mode) return nullptr;
+  PathCacheScope folders;
   for (const std::string& p : Candidates(name)) {
     FILE* f = std::fopen(p.c_str(), mode);
     if (!f) continue;
+    // Made or changed through a stream: what the search knows of the
+    // folder may be out of date.
+    if (Writes(mode)) FsFolderChanged(p);
     if (IsDirectoryFd(::fileno(f))) {
       std::fclose(f);
       continue;
@@ -164,7 +158,7 @@ bool IsAbsoluteDataName(const char* name) { return name && (name[0] == '/' || na
 
 std::string ResolveCasePath(const std::string& path) {
   std::string p = Slashes(path);
-  if (p.empty() || Exists(p)) return p;
+  if (p.empty() || FsExists(p)) return p;
   if (p[0] == '/') return ResolvePathCase("/", p.substr(1));
   return ResolvePathCase("", p);
 }
@@ -175,15 +169,16 @@ std::string JoinDataPath(const std::string& dir, const char* name) {
   std::string exact = dir;
   if (exact.back() != '/') exact += '/';
   std::string quick = exact + Slashes(n);
-  if (Exists(quick)) return quick;
+  if (FsExists(quick)) return quick;
   return ResolvePathCase(dir, n);
 }
 
 std::string FindDataFile(const char* name) {
   if (!name) return {};
+  PathCacheScope folders;
   for (const std::string& p : Candidates(name)) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return p;
+    FsStatus st = FsStat(p);
+    if (st.exists() && st.type != FsType::Directory) return p;
   }
   return {};
 }
@@ -197,13 +192,14 @@ const char* DataFullPath(const char* name) {
 
 FILE* OpenDataFile(const char* name, const char* mode) { return OpenFirst(name, mode); }
 
-int OpenDataHandle(const char* name, int flags, int permissions) {
+int OpenDataHandle(const char* name, unsigned flags, unsigned permissions) {
   if (!name) return -1;
+  PathCacheScope folders;
   for (const std::string& p : Candidates(name)) {
-    int fd = ::open(p.c_str(), flags, permissions);
+    int fd = FsOpen(p, flags, permissions);
     if (fd < 0) continue;
     if (IsDirectoryFd(fd)) {
-      ::close(fd);
+      FsClose(fd);
       continue;
     }
     return fd;
@@ -212,11 +208,9 @@ int OpenDataHandle(const char* name, int flags, int permissions) {
 }
 
 FILE* OpenArchivedFileSized(const char* name, const char* mode, uint64_t* size) {
+  PathCacheScope folders;
   if (FILE* f = OpenDataFile(name, mode)) {
-    if (size) {
-      struct stat st;
-      *size = ::fstat(::fileno(f), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    }
+    if (size) *size = FsStatOpen(::fileno(f)).size;
     return f;
   }
   if (!name) return nullptr;

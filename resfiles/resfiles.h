@@ -6,6 +6,11 @@
 // under its exact name is looked up without regard to letter case, so
 // "til\aridim.til" finds "til/ARIDIM.TIL". A name starting with "/" or "\" is
 // absolute and used as it stands. Nothing here has a length limit.
+//
+// Each open keeps the folder listings it reads for its own length; a caller
+// that opens many files in one go (a map and all it names) holds a
+// PathCacheScope (base/paths.h) around them, so that names not found as
+// spelled cost one listing per folder rather than one per name.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "resfiles/mukformat.h"
 #include "resfiles/resformat.h"
 
@@ -68,8 +74,9 @@ const char* DataFullPath(const char* name);
 // A buffered stream on the first match of the search, or null. For write
 // modes, the primary (then second) directory is used when no file exists yet.
 FILE* OpenDataFile(const char* name, const char* mode);
-// The same for an unbuffered descriptor (open(2) flags and permissions), or -1.
-int OpenDataHandle(const char* name, int flags, int permissions);
+// The same for an unbuffered descriptor (the platform's FS_READ, FS_WRITE,
+// ... flags of platform/fs.h, and permissions), or -1.
+int OpenDataHandle(const char* name, unsigned flags, unsigned permissions);
 
 // OpenDataFile, then the archive fallback: "DIR\NAME" is looked up as member
 // NAME of archive "DIR.MUK". An archive member's stream stands at the first

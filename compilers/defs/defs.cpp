@@ -3,10 +3,6 @@
 // a substitution that would grow it further is cut there.
 #include "compilers/defs/defs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -614,6 +610,9 @@ void DefsParseText(const std::string& name, std::string_view text, DefsCompiler&
 }
 
 bool DefsParseFile(const std::string& name, DefsCompiler& c) {
+  // A text and all it includes, every name not found as spelled, cost one
+  // listing per folder.
+  PathCacheScope folders;
   FileText text;
   std::string key;
   if (!OpenDisk(name, text, key)) return false;
@@ -658,6 +657,8 @@ static int CannotOpen(const std::string& name, const char* usage) {
 }
 
 int DefsMain(int argc, char** argv, const char* usage, DefsCompiler& c) {
+  // One command: folder listings are read once for all its includes.
+  PathCacheScope folders;
   ResetDefs();
   gDefs.sink = stdout;
   if (argc != 2 && argc != 3) {

@@ -144,8 +144,6 @@ uint32_t SoundLengthMs(size_t samples) {
 
 class HeadlessBackend final : public PlatBackend {
  public:
-  const char* Name() const override { return "headless"; }
-
   bool CreateWindow(const char*, int width, int height) override {
     h.window = true;
     if (h.screen.empty()) MakeScreen(640, 480);
@@ -268,10 +266,6 @@ class HeadlessBackend final : public PlatBackend {
     it->second.start = h.clock;
     h.soundLog.push_back(HeadlessSound{id, h.clock, volume, pan, it->second.samples});
     return true;
-  }
-  void SoundStop(int id) override {
-    auto it = h.buffers.find(id);
-    if (it != h.buffers.end()) it->second.playing = false;
   }
   bool SoundPlaying(int id) override {
     auto it = h.buffers.find(id);

@@ -47,8 +47,6 @@ class SdlBackend final : public PlatBackend {
     SDL_Quit();
   }
 
-  const char* Name() const override { return "sdl"; }
-
   bool CreateWindow(const char* title, int width, int height) override {
     if (window_) return true;
     int scale = 1;
@@ -239,13 +237,6 @@ class SdlBackend final : public PlatBackend {
     }
     SDL_UnlockAudioDevice(audio_);
     return ok;
-  }
-  void SoundStop(int id) override {
-    if (!audio_) return;
-    SDL_LockAudioDevice(audio_);
-    auto it = voices_.find(id);
-    if (it != voices_.end()) it->second.playing = false;
-    SDL_UnlockAudioDevice(audio_);
   }
   bool SoundPlaying(int id) override {
     if (!audio_) return false;

@@ -2,11 +2,16 @@
 // and includes, checked through the lines a compiler receives and the exact
 // console output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <thread>
 
 #include "compilers_support.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -215,6 +220,32 @@ TEST(Includes, TheTotalNumberOfIncludesIsBounded) {
   EXPECT_EQ(r.out.substr(0, first.size()), first);
   EXPECT_EQ(r.errors, 50 + 150);
   EXPECT_EQ(r.lines.size(), 49u * 200 + 150);
+}
+
+// Include files on disk that are not there as spelled: one run lists each
+// folder once, however many of them it names (the search is otherwise one
+// folder listing per name).
+TEST(Includes, MissingNamesListTheirFolderOnce) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path + "/inc");
+  for (int i = 0; i < 100; ++i) dir.Write("inc/PART" + std::to_string(i) + ".TXT", "x\n");
+  std::string top = "#include \"inc/part7.txt\"\n";
+  for (int i = 0; i < 60; ++i) top += "#include \"inc/gone" + std::to_string(i) + ".txt\"\n";
+  dir.Write("top.txt", top);
+  // Listings are kept only of folders that have been still for a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  const std::string cwd = std::filesystem::current_path();
+  ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+  Recorder r;
+  ResetDefs();
+  const uint64_t before = FsFolderReads();
+  EXPECT_TRUE(DefsParseFile("top.txt", r));
+  const uint64_t reads = FsFolderReads() - before;
+  EXPECT_EQ(gDefs.errors, 60);
+  EXPECT_EQ(r.lines, Lines{"x"});
+  ResetDefs();
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  EXPECT_LE(reads, 3u);
 }
 
 TEST(Fields, Numbers) {

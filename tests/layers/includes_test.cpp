@@ -1,10 +1,11 @@
 // Dependencies point only down: every #include "..." of the sources is held
-// to the layer order, and only the platform layer sees SDL.
+// to the layer order, and only the platform layer sees SDL or the operating
+// system's own headers.
 //
 //   platform <- base <- resfiles <- graphics <- system <- toolkit <- map34 <- editor
 //   map34 and below <- tools/render, tools/datagen
-//   base and resfiles' layout headers <- compilers, extractor, tools/mukpack,
-//                                        tools/rescomp, tools/fntmake
+//   base, platform/fs.h and resfiles' layout headers <- compilers, extractor,
+//                                        tools/mukpack, tools/rescomp, tools/fntmake
 //   tests, bench and fuzz may include anything (but SDL)
 #include <gtest/gtest.h>
 
@@ -49,6 +50,23 @@ bool IsLayoutHeader(const std::string& what) {
   return what == "resfiles/mukformat.h" || what == "resfiles/resformat.h";
 }
 
+// <dirent.h>, <fcntl.h>, <unistd.h> and every <sys/...>: the calls behind
+// them belong in platform/fs.cpp.
+bool IsSystemHeader(const std::string& what) {
+  return what == "dirent.h" || what == "fcntl.h" || what == "unistd.h" ||
+         what.rfind("sys/", 0) == 0;
+}
+
+// Sources that still call the system directly, each until its owner moves
+// the calls behind platform/fs.h.
+bool OsCallsPending(const std::string& from) { return from == "tools/render/render.cpp"; }
+
+bool MaySeeSystem(const std::string& from) {
+  const std::string folder = FolderOf(from);
+  return folder == "platform" || folder == "tests" || folder == "bench" || folder == "fuzz" ||
+         OsCallsPending(from);
+}
+
 bool MaySeeSdl(const std::string& from) {
   return FolderOf(from) == "platform" || from == "tests/platform/desktop_test.cpp" ||
          from == "tests/platform/sdl_smoke_test.cpp";
@@ -59,6 +77,8 @@ std::string Breach(const Include& inc) {
   if (inc.what.rfind("SDL", 0) == 0 || inc.what.find("/SDL") != std::string::npos) {
     return MaySeeSdl(inc.from) ? "" : "only the platform layer includes SDL";
   }
+  if (inc.system && IsSystemHeader(inc.what))
+    return MaySeeSystem(inc.from) ? "" : "only the platform layer includes the system's headers";
   if (inc.system) return "";
   const std::string from = FolderOf(inc.from);
   const std::string to = FolderOf(inc.what);
@@ -71,8 +91,8 @@ std::string Breach(const Include& inc) {
   }
   if (from == "compilers" || from == "extractor" || from == "tools/mukpack" ||
       from == "tools/rescomp" || from == "tools/fntmake") {
-    if (to == "base" || IsLayoutHeader(inc.what)) return "";
-    return "a console program uses base and the file layouts only";
+    if (to == "base" || IsLayoutHeader(inc.what) || inc.what == "platform/fs.h") return "";
+    return "a console program uses base, the file system and the file layouts only";
   }
   const int fromRank = Rank(from);
   if (fromRank < 0) return "a folder outside the layer map: add it to the map";
@@ -108,10 +128,16 @@ std::vector<Include> ReadIncludes(const std::filesystem::path& root) {
 TEST(Layers, EveryIncludePointsDown) {
   std::vector<Include> all = ReadIncludes(GS_SOURCE_DIR);
   ASSERT_GT(all.size(), 100u) << "the sources were not found under " << GS_SOURCE_DIR;
+  bool pendingStillCalls = false;
   for (const Include& inc : all) {
     std::string why = Breach(inc);
     EXPECT_EQ(why, "") << inc.from << " includes " << inc.what;
+    if (OsCallsPending(inc.from) && inc.system && IsSystemHeader(inc.what))
+      pendingStillCalls = true;
   }
+  // The exception must not outlive its reason.
+  EXPECT_TRUE(pendingStillCalls) << "tools/render/render.cpp no longer includes a system header: "
+                                    "drop it from OsCallsPending";
 }
 
 // The rule itself, on includes made up for the purpose: each of these must
@@ -133,6 +159,14 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"extractor/spillpak.cpp", "tools/rescomp/rescomp.h", false}, true},
       {{"tools/render/render.cpp", "editor/gridsmith.h", false}, true},
       {{"newfolder/x.cpp", "base/fatal.h", false}, true},
+      {{"base/paths.cpp", "dirent.h", true}, true},
+      {{"resfiles/resfiles.cpp", "fcntl.h", true}, true},
+      {{"compilers/defs/defs.cpp", "unistd.h", true}, true},
+      {{"map34/mapfile.cpp", "sys/stat.h", true}, true},
+      {{"extractor/spillpak.cpp", "sys/types.h", true}, true},
+      {{"tools/mukpack/mukpack.cpp", "platform/platform.h", false}, true},
+      {{"bench/resfiles/x.cpp", "SDL2/SDL.h", true}, true},
+      {{"fuzz/map34/x.cpp", "SDL.h", true}, true},
       {{"graphics/cel.cpp", "resfiles/resfiles.h", false}, false},
       {{"editor/gridsmith.cpp", "platform/platform.h", false}, false},
       {{"map34/map34.cpp", "map34/map34til.h", false}, false},
@@ -145,6 +179,15 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"extractor/spillpak.cpp", "resfiles/mukformat.h", false}, false},
       {{"compilers/troopgen/troopgen.cpp", "compilers/defs/defs.h", false}, false},
       {{"tools/render/render.cpp", "map34/mapview.h", false}, false},
+      {{"platform/fs.cpp", "sys/file.h", true}, false},
+      {{"platform/headless/headless.cpp", "unistd.h", true}, false},
+      {{"tests/resfiles/files_test.cpp", "fcntl.h", true}, false},
+      {{"bench/resfiles/x.cpp", "sys/stat.h", true}, false},
+      {{"fuzz/map34/x.cpp", "dirent.h", true}, false},
+      {{"extractor/spillpak.cpp", "platform/fs.h", false}, false},
+      {{"base/paths.cpp", "platform/fs.h", false}, false},
+      {{"map34/mapfile.cpp", "strings.h", true}, false},
+      {{"map34/mapfile.cpp", "cstdio", true}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!Breach(c.inc).empty(), c.breach) << c.inc.from << " -> " << c.inc.what;

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/bytes.h"
@@ -493,6 +495,31 @@ TEST_F(MapFileTest, SpritesOutsideTheEditorsBoundsAreLeftOut) {
   EXPECT_EQ(Load(m.Bytes()), 0);
   ASSERT_EQ(CaptureSprites().size(), 1u);
   EXPECT_EQ(CaptureSprites()[0].mapX, 3);
+}
+
+// Sprites naming many action sets that are nowhere: the load lists each
+// folder it searches a fixed number of times, not once per set.
+TEST_F(MapFileTest, MissingActionSetsListTheirFoldersOnce) {
+  for (int i = 0; i < 40; ++i) tree_.put("SET/OTHER" + std::to_string(i) + ".DAT", "x");
+  // Listings are kept only of folders that have been still for a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  auto readsFor = [&](int sets) {
+    OldMap m;
+    for (int i = 0; i < sets; ++i) {
+      TestSprite s;
+      s.x = static_cast<uint8_t>(1 + i % 7);
+      s.y = static_cast<uint8_t>(1 + i % 4);
+      s.actionSet = static_cast<uint32_t>(1000 + i);
+      m.sprites.push_back(s);
+    }
+    ClearMapSprites();
+    ResetSpriteState();
+    const uint64_t before = FsFolderReads();
+    Load(m.Bytes());
+    return FsFolderReads() - before;
+  };
+  const uint64_t one = readsFor(1);
+  EXPECT_EQ(readsFor(300), one);
 }
 
 // ---- bad files -----------------------------------------------------------------

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "base/fatal.h"
+#include "base/paths.h"
+#include "base/regfile.h"
 #include "platform/platform.h"
 #include "resfiles/mukformat.h"
 #include "resfiles/reset.h"
@@ -47,6 +52,11 @@ class Files : public ::testing::Test {
   std::string cwd_;
 };
 
+// A folder listing is kept only once the folder has been still for longer
+// than its change stamps can tell apart; a test of the kept listings waits
+// that out after making its tree.
+void LetTheTreeSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
+
 TEST_F(Files, ComponentsAreFoundWithoutRegardToCase) {
   tree_.put("til/ARIDIM.TIL", "tiles");
   tree_.put("CEL/PAGE0001.CEL", "cel");
@@ -75,6 +85,110 @@ TEST_F(Files, ComponentsAreFoundWithoutRegardToCase) {
     EXPECT_EQ(JoinDataPath(r, c.name), c.want) << c.name;
     EXPECT_EQ(ResolveCasePath(r + "\\" + c.name), c.want) << c.name;
   }
+  // The same answers from the kept listings, asked twice so that the second
+  // round is answered from them.
+  LetTheTreeSettle();
+  PathCacheScope folders;
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      EXPECT_EQ(JoinDataPath(r, c.name), c.want) << c.name << " (kept listings)";
+      EXPECT_EQ(ResolveCasePath(r + "\\" + c.name), c.want) << c.name << " (kept listings)";
+    }
+}
+
+// Two folders whose names differ only in case: a name is looked for under
+// every spelling, the exact one first, with and without kept listings.
+TEST_F(Files, BothSpellingsOfAFolderAreSearched) {
+  tree_.put("til/A.TIL", "lower folder");
+  tree_.put("TIL/B.TIL", "upper folder");
+  tree_.put("TIL/A.TIL", "upper folder too");
+  std::string r = tree_.root();
+  struct Case {
+    const char* name;
+    std::string want;
+  } cases[] = {
+      {"til\\a.til", r + "/til/A.TIL"}, {"TIL\\a.til", r + "/TIL/A.TIL"},
+      {"til\\b.til", r + "/TIL/B.TIL"}, {"Til\\B.TIL", r + "/TIL/B.TIL"},
+      {"Til\\a.til", r + "/TIL/A.TIL"},  // "TIL" sorts before "til"
+      {"til\\c.til", r + "/til/c.til"},
+  };
+  auto check = [&](const char* how) {
+    for (const Case& c : cases) EXPECT_EQ(JoinDataPath(r, c.name), c.want) << c.name << how;
+  };
+  check("");
+  LetTheTreeSettle();
+  PathCacheScope folders;
+  check(" (first listing)");
+  check(" (kept listings)");
+}
+
+// Within one load, a name missing from a folder costs no new listing of it:
+// the folder is read a fixed number of times however many names are asked.
+TEST_F(Files, KeptListingsReadEachFolderOnce) {
+  UseDirs();
+  for (int i = 0; i < 50; ++i) tree_.put("main/SET/OTHER" + std::to_string(i) + ".BIN", "x");
+  LetTheTreeSettle();
+  auto readsFor = [&](int names) {
+    uint64_t before = FsFolderReads();
+    for (int i = 0; i < names; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "set\\SET%.4d.BIN", i);
+      EXPECT_EQ(FindDataFile(name), "");
+    }
+    return FsFolderReads() - before;
+  };
+  // Without a scope each open keeps listings for itself only.
+  EXPECT_GE(readsFor(20), 20u);
+  PathCacheScope folders;
+  uint64_t one = readsFor(1);
+  EXPECT_GE(one, 1u);
+  EXPECT_EQ(readsFor(200), 0u);
+}
+
+// Whatever the program writes into a folder is found at once, however it
+// was written, and what it removed is no longer found.
+TEST_F(Files, KeptListingsNeverHideWhatWasWritten) {
+  UseDirs();
+  tree_.put("main/til/OLD.TIL", "old");
+  tree_.put("main/til/GONE.TIL", "gone");
+  tree_.put("main/til/MOVE.TMP", "moved");
+  LetTheTreeSettle();
+  PathCacheScope folders;
+  // Each name is asked for once first, so its folder's listing is kept.
+  EXPECT_EQ(FindDataFile("til\\new.til"), "");
+  EXPECT_EQ(FindDataFile("TIL\\gone.til"), tree_.path("main/til/GONE.TIL"));
+  EXPECT_EQ(FindDataFile("til\\renamed.til"), "");
+  EXPECT_EQ(FindDataFile("til\\stream.til"), "");
+  EXPECT_EQ(FindDataFile("til\\foreign.til"), "");
+
+  std::string why;
+  ASSERT_TRUE(ReplaceFileWith(tree_.path("main/til/NEW.TIL"), "new", 3, &why)) << why;
+  EXPECT_EQ(FindDataFile("til\\new.til"), tree_.path("main/til/NEW.TIL"));
+
+  ASSERT_TRUE(FsRemove(tree_.path("main/til/GONE.TIL")));
+  EXPECT_EQ(FindDataFile("TIL\\gone.til"), "");
+
+  ASSERT_TRUE(FsRename(tree_.path("main/til/MOVE.TMP"), tree_.path("main/til/RENAMED.TIL")));
+  EXPECT_EQ(FindDataFile("til\\renamed.til"), tree_.path("main/til/RENAMED.TIL"));
+
+  FILE* f = OpenDataFile("til\\STREAM.TIL", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(FindDataFile("til\\stream.til"), tree_.path("main/til/STREAM.TIL"));
+
+  // Written behind the file layer's back (another program, a plain stream):
+  // the folder's changed stamp gives it away.
+  std::ofstream(tree_.path("main/til/FOREIGN.TIL")) << "foreign";
+  EXPECT_EQ(FindDataFile("til\\foreign.til"), tree_.path("main/til/FOREIGN.TIL"));
+  EXPECT_EQ(Open("til\\old.til"), "old");
+
+  // A folder changed a moment ago: a second change within the same tick of
+  // the stamping clock would look like none, so its listing is not kept.
+  tree_.put("main/fresh/FIRST.TIL", "first");
+  EXPECT_EQ(FindDataFile("fresh\\first.til"), tree_.path("main/fresh/FIRST.TIL"));
+  EXPECT_EQ(FindDataFile("fresh\\late.til"), "");
+  std::ofstream(tree_.path("main/fresh/LATE.TIL")) << "late";
+  EXPECT_EQ(FindDataFile("fresh\\late.til"), tree_.path("main/fresh/LATE.TIL"));
 }
 
 TEST_F(Files, SearchOrderIsAbsolutePrimaryThenSecond) {
@@ -93,13 +207,13 @@ TEST_F(Files, SearchOrderIsAbsolutePrimaryThenSecond) {
   EXPECT_EQ(Open("til\\adir.til"), "<none>");
   EXPECT_EQ(FindDataFile("til\\modonly.til"), tree_.path("mod/TIL/MODONLY.TIL"));
 
-  int fd = OpenDataHandle("TIL\\MODONLY.TIL", O_RDONLY, 0);
+  int fd = OpenDataHandle("TIL\\MODONLY.TIL", FS_READ, 0);
   ASSERT_GE(fd, 0);
   char buf[8] = {};
   EXPECT_EQ(::read(fd, buf, 3), 3);
   EXPECT_EQ(std::string(buf), "mod");
   ::close(fd);
-  EXPECT_EQ(OpenDataHandle("til\\missing.til", O_RDONLY, 0), -1);
+  EXPECT_EQ(OpenDataHandle("til\\missing.til", FS_READ, 0), -1);
 
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(ReadDataFile("til\\BOTH.til", &bytes));

@@ -1,13 +1,10 @@
 // Writing the generated files into the data tree.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/fs.h"
 #include "tools/datagen/datagen.h"
 
 namespace {
@@ -25,7 +22,7 @@ bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool MakeParents(const std::string& path) {
   for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
     std::string dir = path.substr(0, at);
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (!FsMakeDirectory(dir, 0755) && errno != EEXIST) return false;
   }
   return true;
 }
@@ -45,15 +42,15 @@ bool WriteFiles(const std::string& root, const FileList& files) {
     std::string temp = path + ".new";
     // A stale one is removed first and the new one made afresh, so that no
     // link left in its place is followed.
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    FsRemove(temp);
+    int fd = FsOpen(temp, FS_WRITE | FS_CREATE | FS_EXCLUSIVE | FS_NO_FOLLOW, 0644);
     FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (fd >= 0 && !out) ::close(fd);
+    if (fd >= 0 && !out) FsClose(fd);
     bool ok = out && std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
     if (out) ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || !FsRename(temp, path)) {
       std::fprintf(stderr, "datagen: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-      std::remove(temp.c_str());
+      FsRemove(temp);
       return false;
     }
   }

@@ -18,6 +18,7 @@
 #include "map34/map34bdg.h"
 #include "map34/map34til.h"
 #include "map34/mapfile.h"
+#include "platform/fs.h"
 #include "resfiles/resfiles.h"
 #include "tools/datagen/art.h"
 #include "tools/datagen/datagen.h"
@@ -302,11 +303,7 @@ bool MapBytes(std::vector<uint8_t>* out) {
 
 bool WriteDemoMaps(const std::string& rootName, const std::string& stageName) {
   // Whole paths: loading buildings makes the data directory current.
-  char* fullRoot = realpath(rootName.c_str(), nullptr);
-  char* fullStage = realpath(stageName.c_str(), nullptr);
-  const std::string root = fullRoot ? fullRoot : "", stage = fullStage ? fullStage : "";
-  std::free(fullRoot);
-  std::free(fullStage);
+  const std::string root = FsRealPath(rootName), stage = FsRealPath(stageName);
   if (root.empty() || stage.empty()) {
     std::fprintf(stderr, "datagen: %s or %s is not a directory\n", rootName.c_str(),
                  stageName.c_str());

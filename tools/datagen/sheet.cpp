@@ -12,6 +12,7 @@
 #include "map34/map34.h"
 #include "map34/map34adj.h"
 #include "map34/map34til.h"
+#include "platform/fs.h"
 #include "platform/image_write.h"
 #include "resfiles/resfiles.h"
 #include "tools/datagen/datagen.h"
@@ -87,10 +88,9 @@ void DrawCel(Sheet& s, int page, int number, int ox, int oy) {
 bool WriteContactSheet(const std::string& tree, const std::string& png) {
   // Stored layout throughout: the sheet reads the pixels back as they are.
   SetPixelLayout(false);
-  char* full = realpath(tree.c_str(), nullptr);
-  if (!full) return false;
-  SetDataDirectoriesFor((std::string(full) + "/datagen").c_str(), "");
-  std::free(full);
+  const std::string full = FsRealPath(tree);
+  if (full.empty()) return false;
+  SetDataDirectoriesFor((full + "/datagen").c_str(), "");
   Sheet s(1280, 1320, 0x202428);
 
   // A landscape on the three standard sets and the decorations.

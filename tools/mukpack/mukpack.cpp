@@ -8,10 +8,6 @@
 // to case. The archive is written under a fresh name beside its final one and
 // moved over it at the end, so a failed run leaves an earlier archive (and
 // any other file) as it was. Only regular files are read or replaced.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "base/regfile.h"
+#include "platform/fs.h"
 #include "resfiles/mukformat.h"
 
 namespace {
@@ -41,15 +38,15 @@ std::string BaseName(const std::string& p) {
   return s == std::string::npos ? p : p.substr(s + 1);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool SameFile(const FsStatus& a, const FsStatus& b) {
+  return a.device == b.device && a.inode == b.inode;
 }
 
-bool AddFile(const std::string& path, const struct stat& st, std::vector<Input>* out) {
+bool AddFile(const std::string& path, const FsStatus& st, std::vector<Input>* out) {
   Input in;
   in.path = path;
   in.name = BaseName(path);
-  in.size = static_cast<uint64_t>(st.st_size);
+  in.size = st.size;
   if (!MukValidName(in.name)) {
     std::fprintf(stderr, "mukpack: %s: \"%s\" is not an 8.3 file name\n", path.c_str(),
                  in.name.c_str());
@@ -63,14 +60,14 @@ bool AddFile(const std::string& path, const struct stat& st, std::vector<Input>*
   return true;
 }
 
-bool Collect(const std::string& arg, const struct stat* self, std::vector<Input>* out) {
-  struct stat st;
-  if (::stat(arg.c_str(), &st) != 0) {
+bool Collect(const std::string& arg, const FsStatus* self, std::vector<Input>* out) {
+  const FsStatus st = FsStat(arg);
+  if (!st.exists()) {
     std::fprintf(stderr, "mukpack: %s: %s\n", arg.c_str(), std::strerror(errno));
     return false;
   }
-  if (!S_ISDIR(st.st_mode)) {
-    if (!S_ISREG(st.st_mode)) {
+  if (st.type != FsType::Directory) {
+    if (st.type != FsType::Regular) {
       std::fprintf(stderr, "mukpack: %s: is not a regular file\n", arg.c_str());
       return false;
     }
@@ -80,20 +77,17 @@ bool Collect(const std::string& arg, const struct stat* self, std::vector<Input>
     }
     return AddFile(arg, st, out);
   }
-  DIR* d = ::opendir(arg.c_str());
-  if (!d) {
+  std::vector<std::string> names;
+  if (!FsListNames(arg, &names)) {
     std::fprintf(stderr, "mukpack: %s: %s\n", arg.c_str(), std::strerror(errno));
     return false;
   }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d))
-    if (e->d_name[0] != '.') names.push_back(e->d_name);
-  ::closedir(d);
   bool ok = true;
   for (const std::string& n : names) {
+    if (n[0] == '.') continue;
     std::string p = arg + (arg.back() == '/' ? "" : "/") + n;
-    struct stat fs;
-    if (::stat(p.c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) continue;
+    const FsStatus fs = FsStat(p);
+    if (fs.type != FsType::Regular) continue;
     if (self && SameFile(fs, *self)) continue;  // an archive packed into its own folder
     ok = AddFile(p, fs, out) && ok;
   }
@@ -113,8 +107,7 @@ bool CopyInto(ReplacingFile& out, const Input& in, std::vector<uint8_t>& buf) {
   bool ok = true;
   while (left > 0 && ok) {
     size_t want = left < buf.size() ? static_cast<size_t>(left) : buf.size();
-    ssize_t got = ::read(fd, buf.data(), want);
-    if (got < 0 && errno == EINTR) continue;
+    long got = FsRead(fd, buf.data(), want);
     if (got <= 0) {
       std::fprintf(stderr, "mukpack: %s: changed while being packed\n", in.path.c_str());
       ok = false;
@@ -126,17 +119,17 @@ bool CopyInto(ReplacingFile& out, const Input& in, std::vector<uint8_t>& buf) {
     }
   }
   uint8_t more;
-  if (ok && ::read(fd, &more, 1) > 0) {
+  if (ok && FsRead(fd, &more, 1) > 0) {
     std::fprintf(stderr, "mukpack: %s: changed while being packed\n", in.path.c_str());
     ok = false;
   }
-  ::close(fd);
+  FsClose(fd);
   return ok;
 }
 
 int Build(const std::string& archive, const std::vector<std::string>& args) {
-  struct stat self;
-  bool haveSelf = ::stat(archive.c_str(), &self) == 0;
+  const FsStatus self = FsStat(archive);
+  const bool haveSelf = self.exists();
   std::vector<Input> inputs;
   bool ok = true;
   for (const std::string& a : args) ok = Collect(a, haveSelf ? &self : nullptr, &inputs) && ok;
@@ -196,12 +189,11 @@ int List(const std::string& archive) {
   int fd = OpenRegularForReading(archive.c_str(), &why);
   FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!f) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) FsClose(fd);
     std::fprintf(stderr, "mukpack: %s: %s\n", archive.c_str(), why.c_str());
     return 1;
   }
-  struct stat st;
-  uint64_t fileSize = ::fstat(::fileno(f), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const uint64_t fileSize = FsStatOpen(::fileno(f)).size;
   uint8_t header[MUK_HEADER_SIZE];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header;
   MukHeader h = MukParseHeader(header);
