@@ -1,16 +1,21 @@
-// The map model: the grid with its guards, the slot names, the comment, the
-// view table and the map sprites.
+// The map model: the Map value, the current map, the grid with its guards,
+// the slot names, the comment and the map sprites.
 #include "map34/map34.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "base/fatal.h"
 #include "graphics/sprite.h"
 #include "map34/map34bdg.h"
 
 MapState gMap;
+
+Map& CurrentMap() { return gMap.current ? *gMap.current : gMap.own; }
+void SetCurrentMap(Map* map) { gMap.current = map; }
 
 const int kNeighbourDX[8] = {-1, +1, +1, -1, -2, 0, +2, 0};
 const int kNeighbourDY[2][8] = {
@@ -22,31 +27,15 @@ const int kEdgeMask[8] = {1, 2, 4, 8, 0, 0, 0, 0};
 
 namespace {
 
-// Storage: the block holds (MapWidth + 1) columns of (MapHeight + 10) cells.
-// Block column 0 is the guard column; map column X is block column X + 1.
-// Within a column, index 0 is the guard cell above row -4 (row -5) and the
-// last index the guard cell below row MapHeight + 3. columns[c] points at
-// the cell of row 0 of block column c, so columns[X + 1][Y] is cell (X, Y).
-constexpr int kRowsAbove = 5;  // rows -5 .. -1 precede row 0
+constexpr int kRowsAbove = 5;  // rows -5 .. -1 precede row 0 in a column
 constexpr int kGuardRows = 10;
 
-inline int MapHeightOf(const MapState& m) { return m.storedRows - 8; }
-
-// Real cells only: columns 0 .. MapWidth - 1, rows -4 .. MapHeight + 3.
-inline MapCell* RealCell(int x, int y) {
-  if (!gMap.block) return nullptr;
-  if (x < 0 || x >= gMap.width) return nullptr;
-  if (y < -4 || y > MapHeightOf(gMap) + 3) return nullptr;
-  return &gMap.columns[x + 1][y];
+inline size_t ColumnCells(const Map& m) { return static_cast<size_t>(m.storedRows) + 2; }
+inline size_t CellIndex(const Map& m, int x, int y) {
+  return static_cast<size_t>(x + 1) * ColumnCells(m) + static_cast<size_t>(y + kRowsAbove);
 }
 
-// Any stored cell, guards included.
-inline const MapCell* StoredCell(int x, int y) {
-  if (!gMap.block) return nullptr;
-  if (x < -1 || x >= gMap.width) return nullptr;
-  if (y < -kRowsAbove || y > MapHeightOf(gMap) + 4) return nullptr;
-  return &gMap.columns[x + 1][y];
-}
+inline MapCell* RealCell(int x, int y) { return CurrentMap().RealCell(x, y); }
 
 void CopyName(char* out, size_t size, const char* in) {
   size_t n = in ? strnlen(in, size - 1) : 0;
@@ -54,26 +43,36 @@ void CopyName(char* out, size_t size, const char* in) {
   out[n] = 0;
 }
 
-void ClearNamesAndComment() {
-  for (auto& n : gMap.slotNames) CopyName(n, sizeof n, MAP34_EMPTY_SLOT_NAME);
-  gMap.comment[0] = 0;
+}  // namespace
+
+const MapCell* Map::StoredCell(int x, int y) const {
+  if (cells.empty()) return nullptr;
+  if (x < -1 || x >= width) return nullptr;
+  if (y < -kRowsAbove || y > Rows() + 4) return nullptr;
+  return &cells[CellIndex(*this, x, y)];
 }
 
-}  // namespace
+const MapCell* Map::RealCell(int x, int y) const {
+  if (cells.empty()) return nullptr;
+  if (x < 0 || x >= width) return nullptr;
+  if (y < -4 || y > Rows() + 3) return nullptr;
+  return &cells[CellIndex(*this, x, y)];
+}
+
+MapCell* Map::RealCell(int x, int y) {
+  return const_cast<MapCell*>(static_cast<const Map*>(this)->RealCell(x, y));
+}
 
 // ---- grid --------------------------------------------------------------------
 
 void FreeMapGrid() {
-  std::free(gMap.block);
-  std::free(gMap.columns);
-  gMap.block = nullptr;
-  gMap.columns = nullptr;
-  gMap.blockCells = 0;
-  gMap.width = 0;
-  gMap.storedRows = 0;
+  Map& m = CurrentMap();
+  std::vector<MapCell>().swap(m.cells);
+  m.width = 0;
+  m.storedRows = 0;
 }
 
-bool HaveMapGrid() { return gMap.block != nullptr; }
+bool HaveMapGrid() { return CurrentMap().HasGrid(); }
 
 size_t CreateMapGrid(int width, int height) {
   FreeMapGrid();
@@ -84,44 +83,44 @@ size_t CreateMapGrid(int width, int height) {
   int mapWidth = width | 1;
   size_t cols = static_cast<size_t>(mapWidth) + 1;
   size_t rows = static_cast<size_t>(height) + kGuardRows;
-  size_t cells = cols * rows;
-  MapCell* block = static_cast<MapCell*>(std::calloc(cells, sizeof(MapCell)));
-  MapCell** columns = static_cast<MapCell**>(std::calloc(cols, sizeof(MapCell*)));
-  if (!block || !columns) {
-    std::free(block);
-    std::free(columns);
+  size_t count = cols * rows;
+  std::vector<MapCell> block;
+  try {
+    block.assign(count, MapCell{0, 0});
+  } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const std::length_error&) {
     return 0;
   }
-  for (size_t c = 0; c < cols; ++c) {
-    MapCell* col = block + c * rows;
-    columns[c] = col + kRowsAbove;
-    if (c == 0) {
-      for (size_t r = 0; r < rows; ++r) col[r].terrain = MAP34_BORDER_CELL;
-    } else {
-      col[0].terrain = MAP34_BORDER_CELL;
-      col[rows - 1].terrain = MAP34_BORDER_CELL;
-    }
+  for (size_t r = 0; r < rows; ++r) block[r].terrain = MAP34_BORDER_CELL;
+  for (size_t c = 1; c < cols; ++c) {
+    block[c * rows].terrain = MAP34_BORDER_CELL;
+    block[c * rows + rows - 1].terrain = MAP34_BORDER_CELL;
   }
-  gMap.block = block;
-  gMap.columns = columns;
-  gMap.blockCells = cells;
-  gMap.width = mapWidth;
-  gMap.storedRows = height + 8;
-  return cells;
+  Map& m = CurrentMap();
+  m.cells = std::move(block);
+  m.width = mapWidth;
+  m.storedRows = height + 8;
+  return count;
 }
 
-int MapColumns() { return gMap.width; }
-int MapRows() { return gMap.block ? MapHeightOf(gMap) : 0; }
+int MapColumns(const Map& map) { return map.width; }
+int MapRows(const Map& map) { return map.Rows(); }
+int MapColumns() { return MapColumns(CurrentMap()); }
+int MapRows() { return MapRows(CurrentMap()); }
 
-uint32_t GetCell(int x, int y) {
-  const MapCell* c = StoredCell(x, y);
+uint32_t GetCell(const Map& map, int x, int y) {
+  const MapCell* c = map.StoredCell(x, y);
   return c ? c->terrain : MAP34_BORDER_CELL;
 }
 
-uint32_t GetCellAttrib(int x, int y) {
-  const MapCell* c = StoredCell(x, y);
+uint32_t GetCellAttrib(const Map& map, int x, int y) {
+  const MapCell* c = map.StoredCell(x, y);
   return c ? c->attrib : 0;
 }
+
+uint32_t GetCell(int x, int y) { return GetCell(CurrentMap(), x, y); }
+uint32_t GetCellAttrib(int x, int y) { return GetCellAttrib(CurrentMap(), x, y); }
 
 int GetCellHeight(int x, int y) { return static_cast<int>(GetCell(x, y) & MAP34_HEIGHT_MASK); }
 
@@ -160,8 +159,9 @@ void CellToMapPixel(int x, int y, int* px, int* py) {
 }
 
 void MarkOffMapCells() {
-  if (!gMap.block) return;
-  int w = gMap.width, h = MapHeightOf(gMap);
+  const Map& m = CurrentMap();
+  if (!m.HasGrid()) return;
+  int w = m.width, h = m.Rows();
   auto block = [](int x, int y) {
     SetCellClass(x, y, MAP34_CLASS_BLOCKED);
     SetCellOffMap(x, y);
@@ -180,67 +180,18 @@ void MarkOffMapCells() {
 
 // ---- slot names and comment ------------------------------------------------
 
-const char* GetSlotName(int slotIndex) {
+const char* GetSlotName(const Map& map, int slotIndex) {
   if (slotIndex < 0 || slotIndex >= MAX_TILESETS) return "";
-  return gMap.slotNames[slotIndex];
+  return map.slotNames[slotIndex];
 }
+const char* GetSlotName(int slotIndex) { return GetSlotName(CurrentMap(), slotIndex); }
 
-void SetMapComment(const char* text) { CopyName(gMap.comment, sizeof gMap.comment, text); }
-const char* GetMapComment() { return gMap.comment; }
-
-// ---- views -------------------------------------------------------------------
-
-void AddMapViewEntry(MapView* view, const MapViewOps* ops) {
-  GS_ASSERT(gMap.viewCount < MAX_MAP_VIEWS, "map34");
-  gMap.views[gMap.viewCount++] = MapViewEntry{view, ops};
+void SetMapComment(const char* text) {
+  Map& m = CurrentMap();
+  CopyName(m.comment, sizeof m.comment, text);
 }
-
-void RemoveMapViewEntry(MapView* view) {
-  for (int i = 0; i < gMap.viewCount; ++i) {
-    if (gMap.views[i].view == view) {
-      gMap.views[i] = gMap.views[--gMap.viewCount];
-      gMap.views[gMap.viewCount] = MapViewEntry{};
-      return;
-    }
-  }
-}
-
-int MapViewCount() { return gMap.viewCount; }
-MapView* MapViewAt(int index) {
-  return index >= 0 && index < gMap.viewCount ? gMap.views[index].view : nullptr;
-}
-
-void DrawAllMapViews(int present) {
-  for (int i = 0; i < gMap.viewCount; ++i) {
-    const MapViewEntry& e = gMap.views[i];
-    if (e.ops && e.ops->drawMapView) e.ops->drawMapView(e.view, present);
-  }
-}
-
-void RedrawCellInViews(int x, int y, int now) {
-  for (int i = 0; i < gMap.viewCount; ++i) {
-    const MapViewEntry& e = gMap.views[i];
-    if (e.ops && e.ops->redrawMapCell) e.ops->redrawMapCell(e.view, x, y, now);
-  }
-}
-
-void RedrawDirtyInViews() {
-  for (int i = 0; i < gMap.viewCount; ++i) {
-    const MapViewEntry& e = gMap.views[i];
-    if (e.ops && e.ops->redrawDirtyCells) e.ops->redrawDirtyCells(e.view);
-  }
-}
-
-// ---- state -------------------------------------------------------------------
-
-void ResetMapState() {
-  ClearMapSprites();
-  RemoveAllBuildings();
-  FreeMapGrid();
-  for (auto& e : gMap.views) e = MapViewEntry{};
-  gMap.viewCount = 0;
-  ClearNamesAndComment();
-}
+const char* GetMapComment(const Map& map) { return map.comment; }
+const char* GetMapComment() { return GetMapComment(CurrentMap()); }
 
 // ---- map sprites -------------------------------------------------------------
 
@@ -263,6 +214,89 @@ SPRITE* NewInstance(MapSprite* record) {
 void DestroyInstance(MapSprite* record) {
   delete record->instance;
   record->instance = nullptr;
+}
+
+// A new instance in its start action, as at creation.
+void StartInstance(MapSprite* record) {
+  record->instance = NewInstance(record);
+  StartAction(record->instance, record->startAction, 1, record->screenX, record->screenY,
+              SPR_PLAY_FOREVER);
+  for (int i = 0; i < record->instance->_partCount; ++i)
+    record->instance->_parts[i].flags |= PART_PICKABLE;
+}
+
+void FreeSprites(MapSprite*& list) {
+  while (MapSprite* s = list) {
+    list = s->next;
+    DestroyInstance(s);
+    delete s;
+  }
+}
+
+void FreeBuildings(Building*& list) {
+  while (Building* b = list) {
+    list = b->next;
+    delete b;
+  }
+}
+
+// Copies of the records in list order; sprite instances are not copied.
+MapSprite* CopySprites(const MapSprite* from, bool live) {
+  MapSprite* head = nullptr;
+  MapSprite** tail = &head;
+  for (; from; from = from->next) {
+    MapSprite* s = new MapSprite(*from);
+    s->next = nullptr;
+    s->instance = nullptr;
+    *tail = s;
+    tail = &s->next;
+    if (live) StartInstance(s);
+  }
+  return head;
+}
+
+Building* CopyBuildings(const Building* from) {
+  Building* head = nullptr;
+  Building** tail = &head;
+  for (; from; from = from->next) {
+    Building* b = new Building(*from);
+    b->next = nullptr;
+    *tail = b;
+    tail = &b->next;
+  }
+  return head;
+}
+
+// Starts or drops the instances so that they match liveSprites.
+void MatchInstances(Map& m) {
+  for (MapSprite* s = m.sprites; s; s = s->next) {
+    if (m.liveSprites && !s->instance) StartInstance(s);
+    if (!m.liveSprites && s->instance) DestroyInstance(s);
+  }
+}
+
+bool SameSprite(const MapSprite& a, const MapSprite& b) {
+  return a._mapX == b._mapX && a._mapY == b._mapY && a._offX == b._offX && a._offY == b._offY &&
+         a.actionSet == b.actionSet && a.startAction == b.startAction &&
+         a.playAction == b.playAction && a.thenAction == b.thenAction &&
+         a.cellClass == b.cellClass && a.gameValue1 == b.gameValue1 &&
+         a.gameValue2 == b.gameValue2 && a.gameByte1 == b.gameByte1 && a.gameByte2 == b.gameByte2 &&
+         a.gameByte3 == b.gameByte3;
+}
+
+bool SameBuilding(const Building& a, const Building& b) {
+  return a.mapX == b.mapX && a.mapY == b.mapY && a.picture == b.picture &&
+         a.destroyActionSet == b.destroyActionSet && a.destroyAction == b.destroyAction &&
+         a.cellClass == b.cellClass && a.destroyedClass == b.destroyedClass &&
+         a.destroyable == b.destroyable && a.flags == b.flags && a.extra == b.extra &&
+         a.savedDestroyable == b.savedDestroyable;
+}
+
+template <typename T, typename Same>
+bool SameList(const T* a, const T* b, Same same) {
+  for (; a && b; a = a->next, b = b->next)
+    if (!same(*a, *b)) return false;
+  return !a && !b;
 }
 
 }  // namespace
@@ -293,12 +327,10 @@ MapSprite* CreateMapSprite(MapSprite* record, uint32_t actionSet, int32_t startA
   record->gameByte2 = gameByte2;
   record->gameByte3 = gameByte3;
   if (cellClass != -1) SetCellClass(mapX, mapY, static_cast<uint32_t>(cellClass));
-  record->next = gMap.sprites;
-  gMap.sprites = record;
-  record->instance = NewInstance(record);
-  StartAction(record->instance, startAction, 1, record->screenX, record->screenY, SPR_PLAY_FOREVER);
-  for (int i = 0; i < record->instance->_partCount; ++i)
-    record->instance->_parts[i].flags |= PART_PICKABLE;
+  Map& m = CurrentMap();
+  record->next = m.sprites;
+  m.sprites = record;
+  if (m.liveSprites) StartInstance(record);
   return record;
 }
 
@@ -310,7 +342,7 @@ void PlaceMapSprite(MapSprite* record) {
 }
 
 void RemoveMapSprite(MapSprite* record) {
-  for (MapSprite** p = &gMap.sprites; *p; p = &(*p)->next) {
+  for (MapSprite** p = &CurrentMap().sprites; *p; p = &(*p)->next) {
     if (*p == record) {
       *p = record->next;
       DestroyInstance(record);
@@ -321,16 +353,15 @@ void RemoveMapSprite(MapSprite* record) {
 }
 
 MapSprite* FindMapSprite(int x, int y) {
-  for (MapSprite* s = gMap.sprites; s; s = s->next)
+  for (MapSprite* s = CurrentMap().sprites; s; s = s->next)
     if (s->_mapX == x && s->_mapY == y) return s;
   return nullptr;
 }
 
-MapSprite* FirstMapSprite() { return gMap.sprites; }
+MapSprite* FirstMapSprite() { return CurrentMap().sprites; }
+const MapSprite* FirstMapSprite(const Map& map) { return map.sprites; }
 
-void ClearMapSprites() {
-  while (gMap.sprites) RemoveMapSprite(gMap.sprites);
-}
+void ClearMapSprites() { FreeSprites(CurrentMap().sprites); }
 
 int MapSpriteEndHandler(SPRITE* sprite, int code, int) {
   if (code != SPR_CB_FINISHED || !sprite) return 0;
@@ -359,7 +390,7 @@ void TriggerMapSprite(MapSprite* record) {
 }
 
 void TriggerAllMapSprites() {
-  for (MapSprite* s = gMap.sprites; s;) {
+  for (MapSprite* s = CurrentMap().sprites; s;) {
     MapSprite* next = s->next;
     TriggerMapSprite(s);
     s = next;
@@ -367,8 +398,122 @@ void TriggerAllMapSprites() {
 }
 
 void RestartMapSprites() {
-  for (MapSprite* s = gMap.sprites; s; s = s->next) {
+  for (MapSprite* s = CurrentMap().sprites; s; s = s->next) {
     if (!s->instance) s->instance = NewInstance(s);
     StartAction(s->instance, s->startAction, 1, s->screenX, s->screenY, SPR_PLAY_FOREVER);
   }
+}
+
+// ---- the map value ---------------------------------------------------------------
+
+Map::~Map() {
+  FreeSprites(sprites);
+  FreeBuildings(buildings);
+}
+
+Map::Map(const Map& other)
+    : cells(other.cells),
+      width(other.width),
+      storedRows(other.storedRows),
+      liveSprites(other.liveSprites) {
+  std::memcpy(slotNames, other.slotNames, sizeof slotNames);
+  std::memcpy(comment, other.comment, sizeof comment);
+  sprites = CopySprites(other.sprites, liveSprites);
+  buildings = CopyBuildings(other.buildings);
+}
+
+Map& Map::operator=(const Map& other) {
+  if (this == &other) return *this;
+  Map copy(other);
+  copy.liveSprites = liveSprites;
+  MatchInstances(copy);
+  return *this = std::move(copy);
+}
+
+Map::Map(Map&& other) noexcept
+    : cells(std::move(other.cells)),
+      width(std::exchange(other.width, 0)),
+      storedRows(std::exchange(other.storedRows, 0)),
+      sprites(std::exchange(other.sprites, nullptr)),
+      buildings(std::exchange(other.buildings, nullptr)),
+      liveSprites(other.liveSprites) {
+  other.cells.clear();
+  std::memcpy(slotNames, other.slotNames, sizeof slotNames);
+  std::memcpy(comment, other.comment, sizeof comment);
+}
+
+Map& Map::operator=(Map&& other) noexcept {
+  if (this == &other) return *this;
+  FreeSprites(sprites);
+  FreeBuildings(buildings);
+  cells = std::move(other.cells);
+  other.cells.clear();
+  width = std::exchange(other.width, 0);
+  storedRows = std::exchange(other.storedRows, 0);
+  std::memcpy(slotNames, other.slotNames, sizeof slotNames);
+  std::memcpy(comment, other.comment, sizeof comment);
+  sprites = std::exchange(other.sprites, nullptr);
+  buildings = std::exchange(other.buildings, nullptr);
+  MatchInstances(*this);
+  return *this;
+}
+
+void Map::Clear() {
+  FreeSprites(sprites);
+  FreeBuildings(buildings);
+  std::vector<MapCell>().swap(cells);
+  width = 0;
+  storedRows = 0;
+  for (auto& n : slotNames) CopyName(n, sizeof n, MAP34_EMPTY_SLOT_NAME);
+  comment[0] = 0;
+}
+
+void Map::CopySpritesFrom(const Map& other) {
+  if (this == &other) return;
+  FreeSprites(sprites);
+  sprites = CopySprites(other.sprites, liveSprites);
+}
+
+void Map::CopyBuildingsFrom(const Map& other) {
+  if (this == &other) return;
+  FreeBuildings(buildings);
+  buildings = CopyBuildings(other.buildings);
+}
+
+bool Map::SameSprites(const Map& other) const {
+  return SameList(sprites, other.sprites, SameSprite);
+}
+bool Map::SameBuildings(const Map& other) const {
+  return SameList(buildings, other.buildings, SameBuilding);
+}
+
+size_t Map::SpriteCount() const {
+  size_t n = 0;
+  for (const MapSprite* s = sprites; s; s = s->next) ++n;
+  return n;
+}
+
+size_t Map::BuildingCount() const {
+  size_t n = 0;
+  for (const Building* b = buildings; b; b = b->next) ++n;
+  return n;
+}
+
+bool operator==(const MapCell& a, const MapCell& b) {
+  return a.terrain == b.terrain && a.attrib == b.attrib;
+}
+
+bool operator==(const Map& a, const Map& b) {
+  return a.width == b.width && a.storedRows == b.storedRows && a.cells == b.cells &&
+         std::memcmp(a.slotNames, b.slotNames, sizeof a.slotNames) == 0 &&
+         std::memcmp(a.comment, b.comment, sizeof a.comment) == 0 && a.SameSprites(b) &&
+         a.SameBuildings(b);
+}
+
+// ---- state -------------------------------------------------------------------
+
+void ResetMapState() {
+  gMap.current = nullptr;
+  gMap.own.Clear();
+  gMap.own.liveSprites = true;
 }

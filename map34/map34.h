@@ -1,19 +1,27 @@
-// The map core: the one map the editor holds (a staggered grid of diamond
-// cells, the tileset slot names, the comment, the map sprites) and the table
-// of open map views that every cell change is reported to.
+// The map core: a map (a staggered grid of diamond cells, the tileset slot
+// names, the comment, the map sprites and the placed buildings) as one Map
+// value, and the current map that the free functions act on. The editor
+// keeps the map being edited current; a tool may hold several maps and make
+// each current in turn (CurrentMapScope). The open map views are kept apart
+// (map34/mapviews.h).
 //
 // Coordinates: X is the column, 0 .. MapColumns() - 1; Y is the row,
 // -4 .. MapRows() + 3 (four rows above and below the playing area so that
 // raised edge tiles can be shown and edited). Even columns lie half a row
 // lower than odd ones.
 //
-// All of it is process-wide and touched from the user-interface thread only.
+// The current map and the view table are process-wide and touched from the
+// user-interface thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "map34/mapviews.h"
 
 class SPRITE;
+struct Map;
 struct Building;
 
 // ---- constants -------------------------------------------------------------
@@ -24,7 +32,6 @@ constexpr int MAX_TILESETS = 14;
 #ifndef MAX_PART_COUNT
 #define MAX_PART_COUNT 15
 #endif
-constexpr int MAX_MAP_VIEWS = 10;
 
 // Terrain word fields.
 constexpr uint32_t MAP34_SLOT_MASK = 0x0000000F;
@@ -145,33 +152,6 @@ const char* GetSlotName(int slotIndex);  // "" for an index outside 0 .. 13
 void SetMapComment(const char* text);
 const char* GetMapComment();
 
-// ---- open map views ----------------------------------------------------------
-
-// What the map core asks of an open map view. The map view module fills one
-// of these per view class and adds each view to the table; the map core never
-// looks inside a view. All three may be null.
-struct MapView;
-struct MapViewOps {
-  // DrawMapView(view, present, whole view)
-  void (*drawMapView)(MapView* view, int present);
-  // RedrawMapCell(view, X, Y, now): now 0 only marks the cell dirty.
-  void (*redrawMapCell)(MapView* view, int x, int y, int now);
-  // RedrawDirtyCells(view, whole view)
-  void (*redrawDirtyCells)(MapView* view);
-};
-
-// Appends a view; more than MAX_MAP_VIEWS views is a programming error.
-void AddMapViewEntry(MapView* view, const MapViewOps* ops);
-// Removes a view, moving the last entry into its place.
-void RemoveMapViewEntry(MapView* view);
-int MapViewCount();
-MapView* MapViewAt(int index);
-
-// Each of these reaches every view in the table.
-void DrawAllMapViews(int present);
-void RedrawCellInViews(int x, int y, int now);
-void RedrawDirtyInViews();
-
 // ---- map sprites -------------------------------------------------------------
 
 struct MapSprite {
@@ -210,6 +190,7 @@ void PlaceMapSprite(MapSprite* record);
 void RemoveMapSprite(MapSprite* record);
 MapSprite* FindMapSprite(int x, int y);  // the newest at that cell, or null
 MapSprite* FirstMapSprite();             // the list, newest first
+const MapSprite* FirstMapSprite(const Map& map);
 void ClearMapSprites();
 void TriggerMapSprite(MapSprite* record);
 void TriggerAllMapSprites();
@@ -218,30 +199,101 @@ void RestartMapSprites();
 // The end handler a triggered sprite runs with (exposed for tests).
 int MapSpriteEndHandler(SPRITE* sprite, int code, int value);
 
-// ---- state -------------------------------------------------------------------
+// ---- the map value ---------------------------------------------------------------
 
-struct MapViewEntry {
-  MapView* view;
-  const MapViewOps* ops;
-};
+// One map. Copying gives a deep copy: new cells, new building records (the
+// pictures are the shared cache's), new sprite records whose instances are
+// started again as at creation (only in a map with live sprites). Two maps
+// compare equal when their cells, names, comment, buildings and sprites are
+// equal; the sprite instances and liveSprites are not part of the value.
+struct Map {
+  Map() = default;
+  ~Map();
+  // A copy takes the source's liveSprites; an assignment keeps the
+  // destination's and starts or drops the instances to match it.
+  Map(const Map& other);
+  Map& operator=(const Map& other);
+  Map(Map&& other) noexcept;
+  Map& operator=(Map&& other) noexcept;
 
-struct MapState {
-  MapCell* block = nullptr;     // (MapWidth + 1) x (MapHeight + 10) cells
-  MapCell** columns = nullptr;  // columns[X + 1][Y] is cell (X, Y), Y from -5
-  size_t blockCells = 0;
-  int width = 0;       // MapWidth
+  // Storage: (width + 1) columns of (storedRows + 2) cells. Block column 0
+  // is the guard column; map column X is block column X + 1. Within a
+  // column, index 0 is the guard cell above row -4 (row -5) and the last
+  // index the guard cell below row MapHeight + 3.
+  std::vector<MapCell> cells;
+  int width = 0;       // MapWidth (odd), 0 without a grid
   int storedRows = 0;  // MapHeight + 8
   char slotNames[MAX_TILESETS][MAP34_NAME_SIZE] = {
       "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!",
       "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!", "!empty!"};
   char comment[MAP34_COMMENT_SIZE] = {};
-  MapSprite* sprites = nullptr;
-  Building* buildings = nullptr;  // newest first (map34bdg)
-  MapViewEntry views[MAX_MAP_VIEWS] = {};
-  int viewCount = 0;
+  MapSprite* sprites = nullptr;   // owned, newest first
+  Building* buildings = nullptr;  // owned, newest first (map34bdg)
+  // Whether the map sprites run sprite instances. A map kept only as a
+  // state (the undo history's) has none, so nothing of it animates or shows.
+  bool liveSprites = true;
+
+  bool HasGrid() const { return !cells.empty(); }
+  int Rows() const { return cells.empty() ? 0 : storedRows - 8; }
+  // Any stored cell, guards included; null outside the block.
+  const MapCell* StoredCell(int x, int y) const;
+  // Real cells only: columns 0 .. width - 1, rows -4 .. MapHeight + 3.
+  MapCell* RealCell(int x, int y);
+  const MapCell* RealCell(int x, int y) const;
+  // Frees the grid, the sprites and the buildings and clears names and
+  // comment: a new, empty map.
+  void Clear();
+
+  // Another map's list copied in place of this one's (the sprites started
+  // when this map's are live; no cell is touched), and list equality.
+  void CopySpritesFrom(const Map& other);
+  void CopyBuildingsFrom(const Map& other);
+  bool SameSprites(const Map& other) const;
+  bool SameBuildings(const Map& other) const;
+  size_t SpriteCount() const;
+  size_t BuildingCount() const;
+};
+
+bool operator==(const MapCell& a, const MapCell& b);
+bool operator==(const Map& a, const Map& b);
+
+// The map the free functions act on: the one set, or the process's own.
+Map& CurrentMap();
+// null makes the process's own map current again. The map must outlive its
+// time as the current one.
+void SetCurrentMap(Map* map);
+
+// Makes a map current for as long as it lives, and the one before current
+// again on every way out.
+class CurrentMapScope {
+ public:
+  explicit CurrentMapScope(Map& map) : before_(&CurrentMap()) { SetCurrentMap(&map); }
+  ~CurrentMapScope() { SetCurrentMap(before_); }
+  CurrentMapScope(const CurrentMapScope&) = delete;
+  CurrentMapScope& operator=(const CurrentMapScope&) = delete;
+
+ private:
+  Map* before_;
+};
+
+// Reads of a given map, for tools that hold several. They behave as the
+// current map's forms do.
+int MapColumns(const Map& map);
+int MapRows(const Map& map);
+uint32_t GetCell(const Map& map, int x, int y);
+uint32_t GetCellAttrib(const Map& map, int x, int y);
+const char* GetSlotName(const Map& map, int slotIndex);
+const char* GetMapComment(const Map& map);
+
+// ---- state -------------------------------------------------------------------
+
+struct MapState {
+  Map own;                 // the process's map, current unless another is set
+  Map* current = nullptr;  // null: own
 };
 extern MapState gMap;
 
-// Frees the grid, the map sprites and the buildings and clears names,
-// comment and views: the state of a fresh process (slot names "!empty!").
+// Empties the process's own map and makes it current again: the state of a
+// fresh process (slot names "!empty!"). The view table is apart
+// (ResetMapViewTable).
 void ResetMapState();

@@ -222,8 +222,8 @@ Building* LinkNew(Building* record, BuildingPicture* picture, int mapX, int mapY
   record->mapX = static_cast<int16_t>(mapX);
   record->mapY = static_cast<int16_t>(mapY);
   record->picture = picture;
-  record->next = gMap.buildings;
-  gMap.buildings = record;
+  record->next = CurrentMap().buildings;
+  CurrentMap().buildings = record;
   return record;
 }
 
@@ -274,28 +274,29 @@ void ApplyBuildingClass(Building* b) {
   }
 }
 
-Building* FirstBuilding() { return gMap.buildings; }
+Building* FirstBuilding() { return CurrentMap().buildings; }
+const Building* FirstBuilding(const Map& map) { return map.buildings; }
 
 int BuildingCount() {
   int n = 0;
-  for (Building* b = gMap.buildings; b; b = b->next) ++n;
+  for (Building* b = CurrentMap().buildings; b; b = b->next) ++n;
   return n;
 }
 
 Building* FindBuildingAt(int x, int y) {
-  for (Building* b = gMap.buildings; b; b = b->next)
+  for (Building* b = CurrentMap().buildings; b; b = b->next)
     if (Covers(b, x, y)) return b;
   return nullptr;
 }
 
 Building* FindDestroyableBuildingAt(int x, int y) {
-  for (Building* b = gMap.buildings; b; b = b->next)
+  for (Building* b = CurrentMap().buildings; b; b = b->next)
     if (b->destroyable && Covers(b, x, y)) return b;
   return nullptr;
 }
 
 bool RemoveBuilding(Building* building) {
-  for (Building** p = &gMap.buildings; *p; p = &(*p)->next) {
+  for (Building** p = &CurrentMap().buildings; *p; p = &(*p)->next) {
     if (*p == building) {
       *p = building->next;
       delete building;
@@ -310,16 +311,16 @@ void RemoveBuildingAt(int x, int y) {
 }
 
 void RemoveAllBuildings() {
-  while (Building* b = gMap.buildings) {
-    gMap.buildings = b->next;
+  while (Building* b = CurrentMap().buildings) {
+    CurrentMap().buildings = b->next;
     delete b;
   }
 }
 
 void DeleteAllBuildings() {
-  while (Building* b = gMap.buildings) {
+  while (Building* b = CurrentMap().buildings) {
     StampBuilding(b, -1);
-    gMap.buildings = b->next;
+    CurrentMap().buildings = b->next;
     delete b;
   }
 }
@@ -380,14 +381,10 @@ void ExplosionSprites(const Building* b) {
 }
 
 void RedrawAfterChange(MapView* view) {
-  if (!view) {
+  if (view)
+    DrawOneMapView(view, 0);
+  else
     DrawAllMapViews(0);
-    return;
-  }
-  for (int i = 0; i < gMap.viewCount; ++i) {
-    const MapViewEntry& e = gMap.views[i];
-    if (e.view == view && e.ops && e.ops->drawMapView) e.ops->drawMapView(view, 0);
-  }
 }
 
 }  // namespace
@@ -421,7 +418,7 @@ void DestroyBuildingAt(int x, int y, MapView* view) {
 }
 
 void RestoreBuildings() {
-  for (Building* b = gMap.buildings; b; b = b->next) {
+  for (Building* b = CurrentMap().buildings; b; b = b->next) {
     if (!b->picture || b->picture->name[7] != '1') continue;
     std::string path = VersionPath(b->picture->name, '0');
     BuildingPicture* intact = GetBuildingPicture(path.c_str());
@@ -534,7 +531,7 @@ int ReadBlock(int version, uint32_t count, Next&& next) {
 void WriteBuildingsTo(ByteWriter& out) {
   int n = std::min(BuildingCount(), 0xFFFF);
   out.u16(static_cast<uint16_t>(n));
-  Building* b = gMap.buildings;
+  Building* b = CurrentMap().buildings;
   for (int i = 0; i < n; ++i, b = b->next) WriteRecord(out, b);
 }
 

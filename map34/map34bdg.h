@@ -136,6 +136,7 @@ void RemoveBuildingAt(int x, int y);  // cells keep their stamp
 void RemoveAllBuildings();
 void DeleteAllBuildings();  // un-stamps each first
 Building* FirstBuilding();
+const Building* FirstBuilding(const Map& map);
 int BuildingCount();
 // Unlinks and frees one building (cells untouched); false when not listed.
 bool RemoveBuilding(Building* building);

@@ -230,7 +230,7 @@ uint8_t CellTileAttribute(uint32_t terrain) {
 
 void SetSlotName(int slotIndex, const char* name) {
   if (slotIndex < 0 || slotIndex >= MAX_TILESETS) return;
-  char* out = gMap.slotNames[slotIndex];
+  char* out = CurrentMap().slotNames[slotIndex];
   size_t n = name ? strnlen(name, MAP34_NAME_SIZE - 1) : 0;
   if (n) std::memcpy(out, name, n);
   out[n] = 0;

@@ -1,4 +1,4 @@
-// The map as one value: taken from and put back into the map core's state.
+// The map's parts as plain values.
 #include "map34/mapstate.h"
 
 #include <cstdlib>
@@ -6,17 +6,6 @@
 
 #include "map34/map34bdg.h"
 #include "map34/map34til.h"
-
-bool operator==(const MapCell& a, const MapCell& b) {
-  return a.terrain == b.terrain && a.attrib == b.attrib;
-}
-
-bool operator==(const MapValue& a, const MapValue& b) {
-  return a.SameGrid(b) && a.cells == b.cells &&
-         std::memcmp(a.slotNames, b.slotNames, sizeof a.slotNames) == 0 &&
-         std::memcmp(a.comment, b.comment, sizeof a.comment) == 0 && a.sprites == b.sprites &&
-         a.buildings == b.buildings;
-}
 
 std::vector<MapSpriteValues> CaptureSprites() {
   std::vector<MapSpriteValues> out;
@@ -41,41 +30,11 @@ std::vector<MapSpriteValues> CaptureSprites() {
   return out;
 }
 
-void CaptureMapInto(MapValue* out) {
-  out->width = gMap.width;
-  out->storedRows = gMap.storedRows;
-  out->cells.assign(gMap.block, gMap.block ? gMap.block + gMap.blockCells : gMap.block);
-  std::memcpy(out->slotNames, gMap.slotNames, sizeof out->slotNames);
-  std::memcpy(out->comment, gMap.comment, sizeof out->comment);
-  out->sprites = CaptureSprites();
-  out->buildings = CaptureBuildings();
-}
-
-MapValue CaptureMap() {
-  MapValue v;
-  CaptureMapInto(&v);
-  return v;
-}
-
-void RestoreCells(const MapValue& value) {
-  if (!gMap.block || value.cells.size() != gMap.blockCells) return;
-  std::memcpy(gMap.block, value.cells.data(), value.cells.size() * sizeof(MapCell));
-}
-
-void RestoreNamesAndComment(const MapValue& value) {
-  std::memcpy(gMap.slotNames, value.slotNames, sizeof gMap.slotNames);
-  std::memcpy(gMap.comment, value.comment, sizeof gMap.comment);
-}
-
-void RestoreSprites(const std::vector<MapSpriteValues>& sprites) {
-  ClearMapSprites();
-  // The list is newest first: make the oldest first so the order comes back.
-  // Creating writes a sprite's class into its cell; the caller puts the
-  // cells back afterwards, so the attribute words end as they were.
-  for (auto it = sprites.rbegin(); it != sprites.rend(); ++it)
-    CreateMapSprite(nullptr, it->actionSet, it->startAction, it->playAction, it->thenAction,
-                    it->mapX, it->mapY, it->offX, it->offY, it->cellClass, it->gameValue1,
-                    it->gameValue2, it->gameByte1, it->gameByte2, it->gameByte3);
+Map CaptureMap() {
+  Map held;
+  held.liveSprites = false;
+  held = CurrentMap();
+  return held;
 }
 
 TilesetCopy CaptureTileset(int slotIndex) {
@@ -140,27 +99,4 @@ std::vector<BuildingValues> CaptureBuildings() {
     out.push_back(std::move(v));
   }
   return out;
-}
-
-void RestoreBuildingList(const std::vector<BuildingValues>& buildings) {
-  RemoveAllBuildings();
-  // Every picture a building had is in the cache for the rest of the run, so
-  // no file is read and no directory is changed here. The list is newest
-  // first: link the oldest first.
-  for (auto it = buildings.rbegin(); it != buildings.rend(); ++it) {
-    Building* b = new Building;
-    b->picture = FindBuildingPicture(it->name.c_str());
-    b->mapX = it->mapX;
-    b->mapY = it->mapY;
-    b->destroyActionSet = it->destroyActionSet;
-    b->destroyAction = it->destroyAction;
-    b->cellClass = it->cellClass;
-    b->destroyedClass = it->destroyedClass;
-    b->destroyable = it->destroyable;
-    b->flags = it->flags;
-    b->extra = it->extra;
-    b->savedDestroyable = it->savedDestroyable;
-    b->next = gMap.buildings;
-    gMap.buildings = b;
-  }
 }

@@ -1,12 +1,12 @@
-// The map's own state as one value: the cells, the slot names, the comment,
-// the map sprites and the buildings, without the views and without the
-// animation state of the sprite instances. A value can be taken, compared
-// and put back; the undo history and the tests build on it.
+// The map's parts as plain values, for comparing and keeping: the map
+// itself is a Map (map34/map34.h) and is copied and compared as it is; here
+// are a copy of the current map kept without live sprites, its lists as
+// plain records, and a tileset slot's contents (the slots are not part of a
+// map).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,43 +48,14 @@ struct BuildingValues {
   bool operator==(const BuildingValues&) const = default;
 };
 
-struct MapValue {
-  int width = 0;               // MapWidth, 0 without a grid
-  int storedRows = 0;          // MapHeight + 8
-  std::vector<MapCell> cells;  // the whole block, guards included
-  char slotNames[MAX_TILESETS][MAP34_NAME_SIZE] = {};
-  char comment[MAP34_COMMENT_SIZE] = {};
-  std::vector<MapSpriteValues> sprites;   // newest first, as the list holds them
-  std::vector<BuildingValues> buildings;  // newest first
+// A copy of the current map that runs no sprite instances.
+Map CaptureMap();
 
-  bool SameGrid(const MapValue& other) const {
-    return width == other.width && storedRows == other.storedRows &&
-           cells.size() == other.cells.size();
-  }
-};
-
-bool operator==(const MapCell& a, const MapCell& b);
-bool operator==(const MapValue& a, const MapValue& b);
-
-// Takes the current map.
-MapValue CaptureMap();
-void CaptureMapInto(MapValue* out);  // reuses out's buffers
-
-// Puts the parts of a value back. The grid must have the value's size (the
-// history never crosses a change of size); cells are stored raw, with no
-// rules run. Sprites get new instances, started as at creation.
-void RestoreCells(const MapValue& value);
-void RestoreNamesAndComment(const MapValue& value);
-void RestoreSprites(const std::vector<MapSpriteValues>& sprites);
-
+// The current map's lists, newest first.
 std::vector<MapSpriteValues> CaptureSprites();
+std::vector<BuildingValues> CaptureBuildings();
 
 TilesetCopy CaptureTileset(int slotIndex);
 // Replaces a slot's contents; false when memory cannot be had (the slot is
 // then empty).
 bool RestoreTileset(int slotIndex, const TilesetCopy& copy);
-
-std::vector<BuildingValues> CaptureBuildings();
-// Replaces the building list; the cells are not stamped (they are restored
-// with the cells).
-void RestoreBuildingList(const std::vector<BuildingValues>& buildings);

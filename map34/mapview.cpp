@@ -764,7 +764,7 @@ void RedrawMapCell(MapView* v, int x, int y, int now) {
 
 void RedrawAllMapViews() {
   for (int i = 0; i < MapViewCount(); ++i) {
-    const MapViewEntry& e = gMap.views[i];
+    const MapViewEntry& e = gMapViews.views[i];
     if (e.ops && e.ops->drawMapView) e.ops->drawMapView(e.view, 1);
   }
 }

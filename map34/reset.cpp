@@ -13,6 +13,7 @@ void ResetMap34Layer() {
   ResetMapViewState();
   ResetBuildingState();
   ResetMapState();
+  ResetMapViewTable();
   ResetAdjacencyState();
   ResetTilesetState();
   ResetToolkitLayer();

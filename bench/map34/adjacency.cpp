@@ -36,11 +36,11 @@ std::vector<MapCell> FlatCells() {
       StoreCellTerrain(x, y, MakeTerrain(0, 0, 0));
       StoreCellAttrib(x, y, 0);
     }
-  return std::vector<MapCell>(gMap.block, gMap.block + gMap.blockCells);
+  return std::vector<MapCell>(CurrentMap().cells.begin(), CurrentMap().cells.end());
 }
 
 void Restore(const std::vector<MapCell>& cells) {
-  std::memcpy(gMap.block, cells.data(), cells.size() * sizeof(MapCell));
+  std::memcpy(CurrentMap().cells.data(), cells.data(), cells.size() * sizeof(MapCell));
 }
 
 void BM_RaiseOneCellSevenLevels(benchmark::State& state) {
@@ -50,7 +50,7 @@ void BM_RaiseOneCellSevenLevels(benchmark::State& state) {
     Restore(flat);
     state.ResumeTiming();
     SetCell(35, 35, MakeTerrain(0, 7, 0), 1, 0);
-    benchmark::DoNotOptimize(gMap.block[0]);
+    benchmark::DoNotOptimize(CurrentMap().cells[0]);
   }
 }
 BENCHMARK(BM_RaiseOneCellSevenLevels)->Unit(benchmark::kMicrosecond);
@@ -59,13 +59,13 @@ void BM_LowerOneCellSevenLevels(benchmark::State& state) {
   SetUpMap();
   for (int x = 0; x < MapColumns(); ++x)
     for (int y = -4; y <= MapRows() + 3; ++y) StoreCellTerrain(x, y, MakeTerrain(0, 7, 0));
-  std::vector<MapCell> high(gMap.block, gMap.block + gMap.blockCells);
+  std::vector<MapCell> high(CurrentMap().cells.begin(), CurrentMap().cells.end());
   for (auto _ : state) {
     state.PauseTiming();
     Restore(high);
     state.ResumeTiming();
     SetCell(35, 35, MakeTerrain(0, 0, 0), 1, 0);
-    benchmark::DoNotOptimize(gMap.block[0]);
+    benchmark::DoNotOptimize(CurrentMap().cells[0]);
   }
 }
 BENCHMARK(BM_LowerOneCellSevenLevels)->Unit(benchmark::kMicrosecond);
@@ -83,7 +83,7 @@ void BM_DragHundredCells(benchmark::State& state) {
       int y = 10 + (i % 50) + ((i / 10) & 1);
       SetCell(x, y, MakeTerrain(0, 3, 0), 1, 0);
     }
-    benchmark::DoNotOptimize(gMap.block[0]);
+    benchmark::DoNotOptimize(CurrentMap().cells[0]);
   }
   state.SetItemsProcessed(state.iterations() * 100);
 }

@@ -80,8 +80,8 @@ void AddBuildings() {
     b->mapY = static_cast<int16_t>(2 + (i * 3) % 12);
     b->picture = pic;
     b->flags = BUILDING_RAISED;
-    b->next = gMap.buildings;
-    gMap.buildings = b;
+    b->next = CurrentMap().buildings;
+    CurrentMap().buildings = b;
     StampBuilding(b, 1);
   }
 }

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   placed->picture = &picture;
   placed->mapX = 3;
   placed->mapY = 2;
-  placed->next = gMap.buildings;
-  gMap.buildings = placed;
+  placed->next = CurrentMap().buildings;
+  CurrentMap().buildings = placed;
   std::vector<uint16_t> colour(64 * 48);
   std::vector<uint8_t> depth(64 * 48);
   MapViewGeometry g;

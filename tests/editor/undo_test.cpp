@@ -101,11 +101,11 @@ TEST_F(UndoTest, EveryKindOfChangeComesBackExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MapValue before = CaptureMap();
+    Map before = CaptureMap();
     BeginUndoStep();
     c.action();
     EndUndoStep();
-    MapValue after = CaptureMap();
+    Map after = CaptureMap();
     ASSERT_FALSE(before == after);
     ASSERT_TRUE(Undo());
     EXPECT_TRUE(CaptureMap() == before);
@@ -129,7 +129,7 @@ TEST_F(UndoTest, SpritesComeBackInListOrderWithTheirCellsUntouched) {
   SetCellClass(4, 4, 6);
   Sprite(9, 9, -1);
   EndUndoStep();
-  MapValue two = CaptureMap();
+  Map two = CaptureMap();
   ASSERT_TRUE(Undo());
   ASSERT_TRUE(Redo());
   // Making the sprites again must not write their classes over the cells.
@@ -197,7 +197,7 @@ TEST_F(UndoTest, TilesetLoadedIntoASlotComesBack) {
 }
 
 TEST_F(UndoTest, BudgetDropsTheOldestStepsAndALoadClearsTheHistory) {
-  std::vector<MapValue> states{CaptureMap()};
+  std::vector<Map> states{CaptureMap()};
   for (int i = 0; i < 12; ++i) {
     UndoScope step;
     PaintHeight(6 + 4 * i, 30, 1 + i % 3);
@@ -226,7 +226,7 @@ TEST_F(UndoTest, BudgetDropsTheOldestStepsAndALoadClearsTheHistory) {
 // record of every state.
 TEST_F(UndoTest, RandomSequencesAgreeWithAStateRecord) {
   std::mt19937 rng(7);
-  std::vector<MapValue> done{CaptureMap()};
+  std::vector<Map> done{CaptureMap()};
   size_t position = 0;
   for (int i = 0; i < 120; ++i) {
     int r = static_cast<int>(rng() % 10);
@@ -239,7 +239,7 @@ TEST_F(UndoTest, RandomSequencesAgreeWithAStateRecord) {
         SetCell(x, y, MakeTerrain(static_cast<int>(rng() % 2), CellHeightLevel(GetCell(x, y)), 0),
                 1, 0);
       done.resize(position + 1);
-      MapValue now = CaptureMap();
+      Map now = CaptureMap();
       if (!(now == done.back())) {
         done.push_back(now);
         ++position;

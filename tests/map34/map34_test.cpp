@@ -25,7 +25,7 @@ TEST_F(Grid, StandardSizeHasGuardsAroundThePlayingArea) {
     ASSERT_EQ(CreateMapGrid(width, 70), 72u * 80u);
     EXPECT_EQ(MapColumns(), 71);
     EXPECT_EQ(MapRows(), 70);
-    EXPECT_EQ(gMap.storedRows, 78);
+    EXPECT_EQ(CurrentMap().storedRows, 78);
   }
   // The guard column and the guard cell at each end of every column.
   for (int y = -5; y <= 74; ++y) EXPECT_EQ(GetCell(-1, y), 15u) << y;

@@ -292,7 +292,7 @@ TEST_F(MapFileTest, PreviewShowsTheTileColoursInTheStoredLayout) {
 
 TEST_F(MapFileTest, SavingAndLoadingKeepsTheMapAndReversesTheSprites) {
   MakeBusyMap();
-  MapValue before = CaptureMap();
+  std::vector<MapSpriteValues> sprites = CaptureSprites();
   std::vector<BuildingValues> buildings = Buildings();
   ASSERT_EQ(buildings.size(), 2u);
   std::vector<uint32_t> cells;
@@ -314,13 +314,12 @@ TEST_F(MapFileTest, SavingAndLoadingKeepsTheMapAndReversesTheSprites) {
       ASSERT_EQ(GetCell(x, y) & 0xFFFF, cells[i] & 0xFFFF) << x << "," << y;
       ASSERT_EQ(GetCell(x, y) & MAP34_MARK_MASK, 0u) << x << "," << y;
     }
-  MapValue after = CaptureMap();
   EXPECT_EQ(std::string(GetSlotName(0)), "GRASS");
   // Both lists come back in the opposite order: each record read is linked
   // first.
   EXPECT_EQ(Buildings(), std::vector<BuildingValues>(buildings.rbegin(), buildings.rend()));
-  std::vector<MapSpriteValues> reversed(before.sprites.rbegin(), before.sprites.rend());
-  EXPECT_EQ(after.sprites, reversed);
+  std::vector<MapSpriteValues> reversed(sprites.rbegin(), sprites.rend());
+  EXPECT_EQ(CaptureSprites(), reversed);
   // The stamped footprint and the off-map marking are in place again.
   EXPECT_EQ((GetCell(10, 12) & MAP34_BUILDING_HEIGHT_MASK) >> MAP34_BUILDING_HEIGHT_SHIFT, 2u);
   EXPECT_EQ(GetCellAttrib(0, 10) & MAP34_CLASS_MASK, MAP34_CLASS_BLOCKED);
@@ -330,12 +329,14 @@ TEST_F(MapFileTest, SavingAndLoadingKeepsTheMapAndReversesTheSprites) {
   // Saved again, only the order of the records differs.
   std::vector<uint8_t> again = SavedBytes("busy");
   ASSERT_EQ(again.size(), saved.size());
-  const size_t blocks = 176 + 2 * 71 * 78, sprites = blocks + 2 + 2 * 34;
+  const size_t blocks = 176 + 2 * 71 * 78, spriteBlock = blocks + 2 + 2 * 34;
   EXPECT_TRUE(std::equal(again.begin(), again.begin() + blocks + 2, saved.begin()));
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(std::memcmp(&again[blocks + 2 + 34 * i], &saved[blocks + 2 + 34 * (1 - i)], 34), 0);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(std::memcmp(&again[sprites + 2 + 35 * i], &saved[sprites + 2 + 35 * (2 - i)], 35), 0);
+    EXPECT_EQ(
+        std::memcmp(&again[spriteBlock + 2 + 35 * i], &saved[spriteBlock + 2 + 35 * (2 - i)], 35),
+        0);
   // The preview shows the shading marks, which a map file does not keep:
   // after the load only the trailer is sure to be the same.
   EXPECT_TRUE(std::equal(again.end() - 33, again.end(), saved.end() - 33));
@@ -534,7 +535,7 @@ TEST_F(MapFileTest, UnusableFilesLeaveTheMapAsItWas) {
       {"damaged tileset", broken.Bytes(), "damaged"},
   };
   MakeBusyMap();
-  MapValue before = CaptureMap();
+  Map before = CaptureMap();
   std::vector<BuildingValues> buildings = Buildings();
   TilesetCopy slot0 = CaptureTileset(0);
   for (const Case& c : cases) {
