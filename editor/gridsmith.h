@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "map34/map34int.h"
+#include "map/map34int.h"
 #include "toolkit/window.h"
 
 class Dialog;

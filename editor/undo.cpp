@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "map34/map34bdg.h"
-#include "map34/mapstate.h"
+#include "map/map34bdg.h"
+#include "map/mapstate.h"
 
 namespace {
 

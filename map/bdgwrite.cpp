@@ -1,5 +1,5 @@
 // The .bdg writer, the mirror of the reader in map34bdg.
-#include "map34/bdgwrite.h"
+#include "map/bdgwrite.h"
 
 #include <cstdio>
 

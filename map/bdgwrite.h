@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "map34/map34bdg.h"
+#include "map/map34bdg.h"
 
 struct BuildingFileImage {
   int version = 3;  // 3, or 2 (footprint cells without part codes)

@@ -1,6 +1,6 @@
 // The map model: the Map value, the current map, the grid with its guards,
 // the slot names, the comment and the map sprites.
-#include "map34/map34.h"
+#include "map/map34.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 #include "base/fatal.h"
 #include "graphics/sprite.h"
-#include "map34/map34bdg.h"
+#include "map/map34bdg.h"
 
 MapState gMap;
 

@@ -3,7 +3,7 @@
 // value, and the current map that the free functions act on. The editor
 // keeps the map being edited current; a tool may hold several maps and make
 // each current in turn (CurrentMapScope). The open map views are kept apart
-// (map34/mapviews.h).
+// (map/mapviews.h).
 //
 // Coordinates: X is the column, 0 .. MapColumns() - 1; Y is the row,
 // -4 .. MapRows() + 3 (four rows above and below the playing area so that
@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "map34/mapviews.h"
+#include "map/mapviews.h"
 
 class SPRITE;
 struct Map;

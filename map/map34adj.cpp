@@ -1,13 +1,13 @@
 // Tile adjacency: SetCell, the tile rules of the four tileset kinds and the
 // spreading of height changes. The order of every step is fixed: maps saved
 // after the same edits must hold the same tiles.
-#include "map34/map34adj.h"
+#include "map/map34adj.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/hooks.h"
-#include "map34/map34til.h"
+#include "map/map34til.h"
 
 AdjacencyState gAdjacency;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "map34/map34.h"
+#include "map/map34.h"
 
 // Side of the work window of a height change, centred on the changed cell.
 constexpr int PROPAGATE_COLUMNS = 41;

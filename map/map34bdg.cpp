@@ -1,7 +1,7 @@
 // Buildings: the picture cache, the placed buildings and their stamps on the
 // cells, destruction with its explosion, restoration and the map file's
 // building block.
-#include "map34/map34bdg.h"
+#include "map/map34bdg.h"
 
 #include <strings.h>
 
@@ -12,12 +12,9 @@
 #include "base/hooks.h"
 #include "graphics/cel.h"
 #include "graphics/sprite.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
 #include "resfiles/resfiles.h"
-#include "system/sound.h"
-#include "toolkit/msgbox.h"
-#include "toolkit/window.h"
 
 BuildingState gBuildings;
 
@@ -50,7 +47,7 @@ void Tell(const std::string& text) {
   if (gBuildings.message)
     gBuildings.message(text.c_str());
   else
-    ShowMessageBox(nullptr, MB_DONE | MB_EXCLAMATION, text.c_str());
+    gHooks.mapMessage(text.c_str());
 }
 
 void TellNotLoaded(const std::vector<std::string>& names) {
@@ -60,7 +57,7 @@ void TellNotLoaded(const std::vector<std::string>& names) {
     if (!list.empty()) list += ", ";
     list += n;
   }
-  const char* format = ToolkitString(BUILDING_LOAD_FAILED_MESSAGE);
+  const char* format = gHooks.toolkitText(BUILDING_LOAD_FAILED_MESSAGE);
   if (!format || !std::strcmp(format, "(null)")) format = "Could not load %s.";
   Tell(FormatName(format, list));
 }
@@ -401,7 +398,7 @@ void DestroyBuildingAt(int x, int y, MapView* view) {
     return;
   }
   if (b->cellClass == 5 || b->cellClass == 6)
-    (gBuildings.playSound ? gBuildings.playSound : PlaySoundFile)(BUILDING_EXPLOSION_SOUND);
+    (gBuildings.playSound ? gBuildings.playSound : gHooks.playSound)(BUILDING_EXPLOSION_SOUND);
   ExplosionSprites(b);
   StampBuilding(b, -1);
   b->cellClass = b->destroyedClass;
@@ -509,7 +506,7 @@ template <typename Next>
 int ReadBlock(int version, uint32_t count, Next&& next) {
   Reading r{version, {}};
   const size_t size = BuildingRecordSize(version);
-  if (gBuildings.progressBox) ShowProgressBox(nullptr, ProgressText(), count);
+  if (gBuildings.progressBox) gHooks.progressOpen(ProgressText(), count);
   int shortReads = 0;
   std::vector<uint8_t> record(size);
   for (uint32_t i = 0; i < count; ++i) {
@@ -519,9 +516,9 @@ int ReadBlock(int version, uint32_t count, Next&& next) {
     }
     ByteReader in(record.data(), size);
     ReadRecord(in, r);
-    if (gBuildings.progressBox) UpdateProgressBox(i);
+    if (gBuildings.progressBox) gHooks.progressStep(i);
   }
-  if (gBuildings.progressBox) CloseProgressBox();
+  if (gBuildings.progressBox) gHooks.progressClose();
   TellNotLoaded(r.missing);
   return shortReads;
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "map34/map34.h"
+#include "map/map34.h"
 
 struct Cel;
 
@@ -164,9 +164,10 @@ int ReadBuildingsFrom(ByteReader& in, int version);
 
 struct BuildingState {
   BuildingPicture* pictures = nullptr;  // the cache, never emptied while running
-  // Texts to the user: the toolkit's message box unless set (tests, tools).
+  // Texts to the user: gHooks.mapMessage (the toolkit's message box once
+  // the map UI is up) unless set (tests, tools).
   void (*message)(const char* text) = nullptr;
-  // The explosion's sound request: PlaySoundFile unless set.
+  // The explosion's sound request: gHooks.playSound unless set.
   int (*playSound)(const char* name) = nullptr;
   // Whether the progress box is shown while a map's buildings load (tools
   // without a screen turn it off).

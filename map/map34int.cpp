@@ -1,5 +1,5 @@
 // Shading marks and regions of the staggered grid.
-#include "map34/map34int.h"
+#include "map/map34int.h"
 
 #include "base/fatal.h"
 

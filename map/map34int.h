@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "map34/map34.h"
+#include "map/map34.h"
 
 struct MapRegion {
   int32_t left;

@@ -1,6 +1,6 @@
 // Tilesets: reading .til files into the slots, the slot accessors and the
 // tile shapes.
-#include "map34/map34til.h"
+#include "map/map34til.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "map34/map34.h"
+#include "map/map34.h"
 
 constexpr const char* TILESET_SIGNATURE = "Tileset (C) 1996 Kav Ver 3.00";
 constexpr size_t TILESET_SIGNATURE_SIZE = 29;

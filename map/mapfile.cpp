@@ -5,7 +5,7 @@
 // make it unusable (signature, grid size, the bytes the cells need, the named
 // tilesets) before the first piece of the current map is replaced, so that a
 // bad file never costs the user the map being edited.
-#include "map34/mapfile.h"
+#include "map/mapfile.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -19,11 +19,10 @@
 #include "base/bytes.h"
 #include "base/hooks.h"
 #include "graphics/gfx.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/mapdraw.h"
 #include "resfiles/resfiles.h"
-#include "toolkit/msgbox.h"
 
 MapFileState gMapFile;
 
@@ -133,12 +132,7 @@ bool RenderMapPreview(int32_t width, int32_t height, std::vector<uint16_t>* out)
 
 namespace {
 
-// What the interactive and the quiet paths do differently.
-struct MapFileUi {
-  bool progress = false;    // the progress box
-  bool askComment = false;  // the comment dialog when saving
-  bool messages = false;    // message boxes for refused files
-};
+using MapFileUi = MapFileOptions;
 
 const char* ProgressText() {
   const char* text = gHooks.messageText(MAP_PROGRESS_MESSAGE);
@@ -147,13 +141,13 @@ const char* ProgressText() {
 }
 
 void ShowProgress(const MapFileUi& ui, uint32_t total) {
-  if (ui.progress) ShowProgressBox(nullptr, ProgressText(), total);
+  if (ui.progress) gHooks.progressOpen(ProgressText(), total);
 }
 void UpdateProgress(const MapFileUi& ui, uint32_t done) {
-  if (ui.progress) UpdateProgressBox(done);
+  if (ui.progress) gHooks.progressStep(done);
 }
 void CloseProgress(const MapFileUi& ui) {
-  if (ui.progress) CloseProgressBox();
+  if (ui.progress) gHooks.progressClose();
 }
 
 void WriteSpriteBlock(ByteWriter& out, bool* tooMany) {
@@ -220,14 +214,16 @@ void AppendComment(ByteWriter& out, const char* comment) {
   out.bytes(field, sizeof field);
 }
 
-int WriteMapStream(FILE* stream, const MapFileUi& ui, const char* comment) {
+}  // namespace
+
+int WriteMapStream(FILE* stream, const MapFileOptions& ui, const char* comment) {
   if (!stream || !HaveMapGrid()) return 0;
   ByteWriter out;
   bool ok = BuildMapBody(ui, out);
   char text[MAP34_COMMENT_SIZE] = {};
   const char* source = comment ? comment : GetMapComment();
   std::memcpy(text, source, strnlen(source, MAP_COMMENT_BYTES));
-  if (ui.askComment) AskMapComment(text);
+  if (ui.askComment) ui.askComment(text);
   AppendComment(out, text);
   const std::vector<uint8_t>& bytes = out.buffer();
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) ok = false;
@@ -235,10 +231,9 @@ int WriteMapStream(FILE* stream, const MapFileUi& ui, const char* comment) {
   return ok ? 1 : 0;
 }
 
-const MapFileUi kInteractive{true, true, true};
-const MapFileUi kQuiet{false, false, false};
-// The chooser's load: the progress box, but texts handed back.
-const MapFileUi kReported{true, false, false};
+namespace {
+
+const MapFileUi kQuiet{};
 
 // Where a named map goes: a data name under the primary directory, or an
 // absolute path as it stands.
@@ -252,7 +247,10 @@ std::string TargetPath(const char* name) {
   return DataFullPath(name);
 }
 
-int SaveNamed(const char* name, const MapFileUi& ui, const char* comment, std::string* error) {
+}  // namespace
+
+int SaveMapFileNamedWith(const char* name, const MapFileOptions& ui, const char* comment,
+                         std::string* error) {
   std::string why;
   auto fail = [&](const std::string& text) {
     if (error) *error = text;
@@ -299,20 +297,18 @@ int SaveNamed(const char* name, const MapFileUi& ui, const char* comment, std::s
   return 1;
 }
 
-}  // namespace
-
-int SaveMapFile(FILE* stream) { return WriteMapStream(stream, kInteractive, nullptr); }
-
 int WriteMapFile(FILE* stream, const char* comment) {
   return WriteMapStream(stream, kQuiet, comment);
 }
 
-int SaveMapFileNamed(const char* name, std::string* error) {
-  return SaveNamed(name, kInteractive, nullptr, error);
+int WriteMapFile(const Map& map, FILE* stream, const char* comment) {
+  // Nothing is changed while writing, so the map may be a const one.
+  CurrentMapScope current(const_cast<Map&>(map));
+  return WriteMapStream(stream, kQuiet, comment);
 }
 
 int WriteMapFileNamed(const char* name, const char* comment, std::string* error) {
-  return SaveNamed(name, kQuiet, comment, error);
+  return SaveMapFileNamedWith(name, kQuiet, comment, error);
 }
 
 // ---- reading -----------------------------------------------------------------
@@ -396,7 +392,9 @@ void CollectMessage(const char* text) {
   *out += text;
 }
 
-int ReadMapStream(FILE* stream, int redraw, const MapFileUi& ui, MapReadReport* report) {
+}  // namespace
+
+int ReadMapStream(FILE* stream, int redraw, const MapFileOptions& ui, MapReadReport* report) {
   MapReadReport local;
   MapReadReport& r = report ? *report : local;
   r = MapReadReport{};
@@ -488,19 +486,12 @@ int ReadMapStream(FILE* stream, int redraw, const MapFileUi& ui, MapReadReport* 
   return failures;
 }
 
-}  // namespace
-
-int LoadMapFile(FILE* stream, int redraw) {
-  MapReadReport report;
-  int result = ReadMapStream(stream, redraw, kInteractive, &report);
-  if (!report.text.empty()) ShowMessageBox(nullptr, MB_DONE | MB_EXCLAMATION, report.text.c_str());
-  return result;
-}
-
 int ReadMapFile(FILE* stream, int redraw, MapReadReport* report) {
   return ReadMapStream(stream, redraw, kQuiet, report);
 }
 
-int LoadMapFileReported(FILE* stream, int redraw, MapReadReport* report) {
-  return ReadMapStream(stream, redraw, kReported, report);
+int ReadMapFile(Map& map, FILE* stream, MapReadReport* report) {
+  // The views show the current map, so nothing is drawn.
+  CurrentMapScope current(map);
+  return ReadMapStream(stream, 0, kQuiet, report);
 }

@@ -1,4 +1,4 @@
-// The map file (.mpp), the map chooser and the comment dialog.
+// The map file (.mpp): reading, writing and the preview picture.
 //
 // Layout (little-endian): a 176-byte header (signature, version, grid size,
 // the 14 slot names), the low 16 bits of every cell's terrain word column by
@@ -8,10 +8,11 @@
 // 25-byte comment. The last 33 bytes are always the preview size and the
 // comment, so that the chooser can list maps without reading them.
 //
-// The editor's entry points (SaveMapFile, LoadMapFile, ChooseAndLoadMap,
-// AskMapComment) show the progress box, the comment dialog and message boxes.
-// The quiet ones (WriteMapFile, ReadMapFile, ...) do none of that and report
-// problems as text: tools without a screen use those.
+// The quiet entry points (WriteMapFile, ReadMapFile, ...) show nothing and
+// report problems as text: tools without a screen use those. The editor's
+// (SaveMapFile, LoadMapFile, the chooser and the comment dialog, in
+// mapui/mapchoose.h) run the same code with MapFileOptions that show the
+// progress box through the hook record and ask for the comment.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "map34/map34.h"
+#include "map/map34.h"
 
 // ---- layout ------------------------------------------------------------------
 
@@ -95,15 +96,24 @@ bool RenderMapPreview(int32_t width, int32_t height, std::vector<uint16_t>* out)
 
 // ---- saving ------------------------------------------------------------------
 
-// The editor's save: the progress box (message 10008), the file, then the
-// comment dialog, whose result is written as the comment (the map's own
-// comment is not changed). 1 when every write succeeded, else 0. The caller
-// has opened the stream ("wb") and closes it.
-int SaveMapFile(FILE* stream);
+// What a read or a write shows on the way; all off for the quiet forms.
+struct MapFileOptions {
+  bool progress = false;  // the progress box (message 10008), through gHooks
+  // Asked for the comment to write, on a copy of the map's (which is not
+  // changed); null writes the comment as given.
+  int (*askComment)(char* text) = nullptr;
+  // Reading: the building module's messages go to the user as they come
+  // rather than into the report's text.
+  bool messages = false;
+};
 
-// The same without progress box or dialog: comment is written as given (cut
-// to 25 characters; null means the map's comment).
+// Writes the current map to the stream: comment is written as given (cut
+// to 25 characters; null means the map's comment). 1 when every write
+// succeeded, else 0. The caller has opened the stream ("wb") and closes it.
+int WriteMapStream(FILE* stream, const MapFileOptions& options, const char* comment);
 int WriteMapFile(FILE* stream, const char* comment);
+// The same for a given map.
+int WriteMapFile(const Map& map, FILE* stream, const char* comment);
 
 // Saves to a file by name without ever leaving a half-written file in its
 // place: a new file is written beside it and replaces it only when every
@@ -111,32 +121,13 @@ int WriteMapFile(FILE* stream, const char* comment);
 // primary data directory) or an absolute path. An existing name that is not
 // a regular file (a link, a directory, a device) is refused. 1 on success;
 // 0 with the reason in *error (may be null), the old file untouched.
-// SaveMapFileNamed is the editor's (progress box, comment dialog);
-// WriteMapFileNamed the quiet one.
-int SaveMapFileNamed(const char* name, std::string* error);
+int SaveMapFileNamedWith(const char* name, const MapFileOptions& options, const char* comment,
+                         std::string* error);
 int WriteMapFileNamed(const char* name, const char* comment, std::string* error);
 
 // ---- loading -----------------------------------------------------------------
 
-// Opens a map file for reading by data name ("mpp\one.mpp", searched in
-// the data directories) or absolute path: regular files only, so that a
-// pipe or device named like a map can never stall the editor. Null when
-// there is no such regular file.
-FILE* OpenMapForReading(const char* name);
-
-// The editor's load: reads from the stream's position (the start of the
-// file) up to the end of the sprite block, replacing grid, slots, buildings
-// and sprites, then marks the off-map cells; redraw != 0 redraws every open
-// map view completely afterwards. 0 on success, else the number of failures
-// (short reads inside cells, buildings and sprites still load the rest).
-//
-// A file that cannot be taken at all (no header, another signature, a grid
-// the editor cannot hold or the file cannot contain, a named tileset that is
-// missing or broken) is refused with a message box and leaves the current
-// map exactly as it was; the result is then 1.
-int LoadMapFile(FILE* stream, int redraw);
-
-// What a quiet load tells besides its result.
+// What a load tells besides its result.
 struct MapReadReport {
   bool refused = false;  // nothing of the current map was replaced
   int failures = 0;      // the result
@@ -145,48 +136,22 @@ struct MapReadReport {
   std::string text;
 };
 
-// The same without progress box or message boxes (report may be null).
+// Reads from the stream's position (the start of the file) up to the end of
+// the sprite block into the current map, replacing grid, slots, buildings
+// and sprites and loading the named tilesets, then marks the off-map cells;
+// redraw != 0 redraws every open map view completely afterwards. 0 on
+// success, else the number of failures (short reads inside cells, buildings
+// and sprites still load the rest).
+//
+// A file that cannot be taken at all (no header, another signature, a grid
+// the editor cannot hold or the file cannot contain, a named tileset that is
+// missing or broken) is refused and leaves the current map exactly as it
+// was; the result is then 1. report may be null.
+int ReadMapStream(FILE* stream, int redraw, const MapFileOptions& options, MapReadReport* report);
 int ReadMapFile(FILE* stream, int redraw, MapReadReport* report);
-
-// The editor's load with the progress box, handing its texts back in report
-// instead of showing them (the chooser shows them after its dialog).
-int LoadMapFileReported(FILE* stream, int redraw, MapReadReport* report);
-
-// ---- preview, chooser and comment --------------------------------------------
-
-// Draws the preview of the map file at path (a data name): the width x height
-// x 2 bytes that end 33 bytes before the end of the file, at (x, y). Nothing
-// is drawn when the file cannot be read or is too short.
-void DrawMapPreview(const char* path, int x, int y, int width, int height);
-
-// What the chooser keeps of one map file. comment comes first, so that the
-// list's sort by name orders the maps by comment.
-struct MapChooserEntry {
-  char comment[MAP34_COMMENT_SIZE] = {};  // 25 bytes of the trailer and a NUL
-  char path[260] = {};                    // "mpp\" and the file name
-  int32_t previewWidth = 0;
-  int32_t previewHeight = 0;
-};
-
-// Reads the trailer of the map file at path (a data name): the preview size
-// (already doubled) and the comment. false when the file cannot be opened or
-// is shorter than the trailer.
-bool ReadMapTrailer(const char* path, int32_t* previewWidth, int32_t* previewHeight,
-                    char comment[MAP34_COMMENT_SIZE]);
-
-// The chooser's list: every "mpp\*.mpp" of the primary data directory whose
-// preview is 140 x 140, sorted by comment without regard to case. Null when
-// there is none. The list owns its entries (ListDestroy frees them).
-struct List;
-List* ListChooserMaps();
-
-// Shows "LoadMap" (forEditor != 0) or "LoadMapGame" of "map34.res" and loads
-// the chosen map. 1 when a map was chosen and loaded, else 0.
-int ChooseAndLoadMap(int forEditor);
-
-// The "GetComment" dialog with text (a buffer of at least 26 bytes) in its
-// edit field; 1 when confirmed, the edited text then copied back.
-int AskMapComment(char* text);
+// The same into a given map (the tilesets still go to the process's slots);
+// no view is redrawn.
+int ReadMapFile(Map& map, FILE* stream, MapReadReport* report);
 
 // ---- state -------------------------------------------------------------------
 

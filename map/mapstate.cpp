@@ -1,11 +1,11 @@
 // The map's parts as plain values.
-#include "map34/mapstate.h"
+#include "map/mapstate.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
 
 std::vector<MapSpriteValues> CaptureSprites() {
   std::vector<MapSpriteValues> out;

@@ -1,5 +1,5 @@
 // The map's parts as plain values, for comparing and keeping: the map
-// itself is a Map (map34/map34.h) and is copied and compared as it is; here
+// itself is a Map (map/map34.h) and is copied and compared as it is; here
 // are a copy of the current map kept without live sprites, its lists as
 // plain records, and a tileset slot's contents (the slots are not part of a
 // map).
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "map34/map34.h"
+#include "map/map34.h"
 
 // What a map sprite is, apart from its instance and its place in the list.
 struct MapSpriteValues {

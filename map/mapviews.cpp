@@ -1,5 +1,5 @@
 // The view table.
-#include "map34/mapviews.h"
+#include "map/mapviews.h"
 
 #include "base/fatal.h"
 

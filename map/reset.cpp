@@ -1,20 +1,26 @@
-#include "map34/reset.h"
+#include "map/reset.h"
 
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
-#include "map34/mapview.h"
-#include "toolkit/reset.h"
+#include "graphics/reset.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/mapdraw.h"
+#include "map/mapfile.h"
+#include "map/tileblit.h"
 
-void ResetMap34Layer() {
+void ResetMapModules() {
   ResetMapFileState();
-  ResetMapViewState();
   ResetBuildingState();
   ResetMapState();
   ResetMapViewTable();
+  ResetMapDrawState();
+  ResetTileBlitState();
   ResetAdjacencyState();
   ResetTilesetState();
-  ResetToolkitLayer();
+}
+
+void ResetMapLayer() {
+  ResetMapModules();
+  ResetGraphicsLayer();
 }

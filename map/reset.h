@@ -1,5 +1,8 @@
-// The map: file, views, buildings, cells and sprites, adjacency, tilesets,
-// then every layer below (the order is in base/reset.h).
+// The map model: file, buildings, the current map, the view table, drawing,
+// adjacency, tilesets, then every layer below (the order is in base/reset.h).
 #pragma once
 
-void ResetMap34Layer();
+void ResetMapLayer();
+// The map model's modules alone, for a layer above that resets what lies
+// below the model itself.
+void ResetMapModules();

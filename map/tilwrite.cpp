@@ -1,5 +1,5 @@
 // The .til writer.
-#include "map34/tilwrite.h"
+#include "map/tilwrite.h"
 
 #include <cstdio>
 

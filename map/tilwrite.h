@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "map34/map34til.h"
+#include "map/map34til.h"
 
 // A tileset being made: pixels in the stored layout, count x 1024 of them.
 // Except in blend tilesets (kind 0), tiles 0 .. 14 are the packed shapes of

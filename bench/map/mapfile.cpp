@@ -2,7 +2,7 @@
 // whose sprite block names many distinct action sets (as a damaged or
 // hostile file may). The second must grow linearly with the sprite count;
 // the complexity fit printed at the end says whether it does.
-#include "map34/mapfile.h"
+#include "map/mapfile.h"
 
 #include <benchmark/benchmark.h>
 #include <ftw.h>
@@ -18,9 +18,9 @@
 #include "base/bytes.h"
 #include "base/hooks.h"
 #include "graphics/sprite.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/tilwrite.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
 #include "resfiles/resfiles.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "graphics/celwrite.h"
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
-#include "map34/tilwrite.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
+#include "mapui/mapview.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ void RedrawEdit() { RedrawDirtyInViews(); }
 void BM_FullRedraw(benchmark::State& state) {
   SetUp();
   Zoom(static_cast<int>(state.range(0)));
-  uint32_t before = gMapView.cellsDrawn;
+  uint32_t before = gMapDraw.cellsDrawn;
   int n = 0;
   for (auto _ : state) {
     ++n;
@@ -159,7 +159,7 @@ void BM_FullRedraw(benchmark::State& state) {
     benchmark::DoNotOptimize(gScreen.data());
   }
   state.SetItemsProcessed(state.iterations() * kViewW * kViewH);
-  state.counters["cells"] = static_cast<double>(gMapView.cellsDrawn - before) / (n ? n : 1);
+  state.counters["cells"] = static_cast<double>(gMapDraw.cellsDrawn - before) / (n ? n : 1);
   Zoom(8);
 }
 BENCHMARK(BM_FullRedraw)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
@@ -177,14 +177,14 @@ void BM_HeightEdit(benchmark::State& state) {
   SetUp();
   Zoom(8);
   int i = 0;
-  uint32_t before = gMapView.cellsDrawn;
+  uint32_t before = gMapDraw.cellsDrawn;
   for (auto _ : state) {
     Edit(i++);
     RedrawEdit();
     benchmark::DoNotOptimize(gScreen.data());
   }
   state.counters["cells_per_edit"] =
-      static_cast<double>(gMapView.cellsDrawn - before) / static_cast<double>(i ? i : 1);
+      static_cast<double>(gMapDraw.cellsDrawn - before) / static_cast<double>(i ? i : 1);
   if (i & 1) {
     Edit(i);
     RedrawEdit();

@@ -5,8 +5,8 @@
 
 #include "base/bytes.h"
 #include "fuzz/fuzz.h"
-#include "map34/map34.h"
-#include "map34/map34bdg.h"
+#include "map/map34.h"
+#include "map/map34bdg.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "base/bytes.h"
 #include "fuzz/fuzz.h"
-#include "map34/bdgwrite.h"
-#include "map34/map34.h"
-#include "map34/map34bdg.h"
-#include "map34/mapview.h"
+#include "map/bdgwrite.h"
+#include "map/map34.h"
+#include "map/map34bdg.h"
+#include "mapui/mapview.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BuildingPicture picture;

@@ -15,10 +15,10 @@
 #include "base/hooks.h"
 #include "fuzz/fuzz.h"
 #include "graphics/gfx.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
-#include "map34/tilwrite.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
+#include "mapui/mapchoose.h"
 #include "resfiles/resfiles.h"
 
 namespace {

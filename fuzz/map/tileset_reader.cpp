@@ -3,8 +3,8 @@
 
 #include "base/bytes.h"
 #include "fuzz/fuzz.h"
-#include "map34/map34til.h"
-#include "map34/tilwrite.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = 0, kind = 0;

@@ -14,11 +14,11 @@
 #include "editor/reset.h"
 #include "graphics/celwrite.h"
 #include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/mapstate.h"
-#include "map34/tilwrite.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
+#include "map/mapstate.h"
+#include "map/tilwrite.h"
 #include "resfiles/resfiles.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/reset.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
+#include "mapui/reset.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
@@ -74,7 +74,7 @@ void ResetEveryLayer() {
     started = true;
   }
   HeadlessReset();
-  ResetMap34Layer();
+  ResetMapUiLayer();
   SetFatalEndAction([](const FatalEnd& end) { throw FatalEnded(end.text ? end.text : "<quiet>"); });
 }
 
@@ -179,7 +179,7 @@ void TearDownEditor() {
   // "process" ends here.
   Font* mainFont = gDisplay.mainFont;
   CloseSound();
-  ResetMap34Layer();
+  ResetMapUiLayer();
   FreeFont(mainFont);
   PlatDestroyWindow();
   std::error_code ec;

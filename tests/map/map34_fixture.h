@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/fatal.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/reset.h"
-#include "map34/tilwrite.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
+#include "map/reset.h"
+#include "map/tilwrite.h"
 
 struct FatalThrown {
   std::string text;
@@ -27,10 +27,10 @@ inline void ThrowOnFatal(const FatalEnd& end) {
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMap34Layer();
+    ResetMapLayer();
     SetFatalEndAction(ThrowOnFatal);
   }
-  void TearDown() override { ResetMap34Layer(); }
+  void TearDown() override { ResetMapLayer(); }
 
   // Puts a tileset of the kind with count tiles (tile t has attribute
   // attributeBase + t) straight into a slot.

@@ -1,7 +1,7 @@
 // The map model: grid geometry and guards, neighbours, pixel positions,
 // cell attribute operations, off-map marking, the view table and the map
 // sprites with their trigger and restart logic.
-#include "map34/map34.h"
+#include "map/map34.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tile adjacency: the rule of every tileset kind, SetCell's steps, and the
 // spreading of heights with its pit test, window and redraw reports.
-#include "map34/map34adj.h"
+#include "map/map34adj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Shading marks and regions: the region walk, marking, and region copies in
 // every parity case.
-#include "map34/map34int.h"
+#include "map/map34int.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tilesets: the reader with its refusal and fatal paths, the slot accessors
 // with blend addressing and bounds, the tile shapes, and the writer.
-#include "map34/map34til.h"
+#include "map/map34til.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "base/bytes.h"
 #include "base/hooks.h"
 #include "graphics/gfx.h"
-#include "map34/tilwrite.h"
+#include "map/tilwrite.h"
 #include "map34_fixture.h"
 #include "resfiles/resfiles.h"
 

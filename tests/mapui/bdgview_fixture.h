@@ -18,14 +18,14 @@
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "map34/bdgwrite.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
-#include "map34/reset.h"
-#include "map34/tilwrite.h"
+#include "map/bdgwrite.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
+#include "mapui/mapview.h"
+#include "mapui/reset.h"
 #include "resfiles/resfiles.h"
 #include "system/event.h"
 #include "toolkit/window.h"
@@ -48,7 +48,7 @@ class BdgViewTest : public ::testing::Test {
   ScratchDir tree;
 
   void SetUp() override {
-    ResetMap34Layer();
+    ResetMapUiLayer();
     SetFatalEndAction([](const FatalEnd& end) { throw BdgFatal{end.text ? end.text : ""}; });
     BuildBrightnessTable();
     tree.dir("bdg");
@@ -66,7 +66,7 @@ class BdgViewTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    ResetMap34Layer();
+    ResetMapUiLayer();
     SetFatalEndAction(nullptr);
   }
 

@@ -1,7 +1,7 @@
 // Buildings: the .bdg reader on good and broken files, the picture cache,
 // stamping in both column parities, destruction with its explosion and
 // restoration, and the map file's building block in every layout.
-#include "map34/map34bdg.h"
+#include "map/map34bdg.h"
 
 #include <cstring>
 
