@@ -186,11 +186,11 @@ void FillStatusBox(int x, int y) {
 bool g_editOpen = false;
 
 void OpenPaintEdit() {
-  if (!g_editOpen) BeginMapEdit("paint");
+  if (!g_editOpen) BeginMapEdit();
   g_editOpen = true;
 }
 void ClosePaintEdit() {
-  if (g_editOpen) EndMapEdit(true);
+  if (g_editOpen) EndMapEdit();
   g_editOpen = false;
 }
 
@@ -204,7 +204,7 @@ bool DragPaintCell(int x, int y) {
     w = (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | (gGridsmith.dragSlot & MAP34_SLOT_MASK);
   if (gGridsmith.dragHeight)
     w = (w & ~MAP34_HEIGHT_MASK) | (gGridsmith.dragHeight & MAP34_HEIGHT_MASK);
-  EditCell(x, y, w, 1, 1);
+  SetCell(x, y, w, 1, 1);
   return true;
 }
 
@@ -281,10 +281,10 @@ bool LoadChosenTileset(Dialog* d, int slot, const char* chosen) {
     ShowMessageBox(d, MB_DONE, EditorMessage(MSG_TILESET_BROKEN, name).c_str());
     return false;
   }
-  BeginMapEdit("tileset");
+  BeginMapEdit();
   NoteTilesetSlot(slot);
   int ok = LoadTileset(GetTilesetSlot(slot), name.c_str(), slot);
-  EndMapEdit(ok != 0);
+  EndMapEdit();
   if (!ok) {
     ShowMessageBox(d, MB_DONE, EditorString(MSG_TILESET_REFUSED));
     return false;
@@ -546,9 +546,9 @@ MsgArg LeftButton(Dialog* d, int32_t x, int32_t y) {
     r.deltaY = Y - r.top;
     MapRegion area{r.left, r.top, r.right, r.bottom};
     SetRegionMark(g.mainView, &area, 0);
-    BeginMapEdit("copy");
+    BeginMapEdit();
     CopyMapRegion(&r);
-    EndMapEdit(true);
+    EndMapEdit();
     RedrawMainView();
     return 1;
   }
@@ -613,9 +613,9 @@ MsgArg Key(MsgArg a, MsgArg b) {
     uint32_t slot = g.dragSlot, height = g.dragHeight;
     g.dragSlot = g.lastSlot;
     g.dragHeight = g.lastHeight;
-    BeginMapEdit("paint");
+    BeginMapEdit();
     DragPaintCell(g.hoverX, y);
-    EndMapEdit(true);
+    EndMapEdit();
     g.dragSlot = slot;
     g.dragHeight = height;
     return 1;
@@ -671,8 +671,8 @@ MsgArg Init(Dialog* d) {
   g.dragSlot = g.dragHeight = 0;
   g.lastSlot = g.lastHeight = 0;
   ResetToolState();
-  SetToolHistoryHooks(ToolHistoryHooks{[](const char* what) { BeginMapEdit(what); },
-                                       [](bool changed) { EndMapEdit(changed); }});
+  SetToolHistoryHooks(
+      ToolHistoryHooks{[](const char*) { BeginMapEdit(); }, [](bool) { EndMapEdit(); }});
   UpdateMapScrollBars(d);
   SetRadioGroup(d, MAIN_PAGE_TILES, MAIN_PAGE_HEIGHTS, MAIN_PAGE_TILES);
   FillTileList(d);
@@ -714,8 +714,8 @@ void RedrawMainViews() { RedrawAllMapViews(); }
 
 // ---- edits -------------------------------------------------------------------------
 
-void BeginMapEdit(const char*) { BeginUndoStep(); }
-void EndMapEdit(bool) {
+void BeginMapEdit() { BeginUndoStep(); }
+void EndMapEdit() {
   EndUndoStep();
   UpdateUndoMenu();
 }
@@ -726,10 +726,6 @@ void UpdateUndoMenu() {
   if (!bar) return;
   SetMenuFlagById(static_cast<MenuBar*>(bar), CMD_UNDO, MENU_DISABLED, CanUndo() ? 0 : 1);
   SetMenuFlagById(static_cast<MenuBar*>(bar), CMD_REDO, MENU_DISABLED, CanRedo() ? 0 : 1);
-}
-
-void EditCell(int x, int y, uint32_t terrain, int cascade, int redraw) {
-  SetCell(x, y, terrain, cascade, redraw);
 }
 
 // ---- the screen's parts --------------------------------------------------------------
@@ -860,14 +856,14 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
       int currentKind = SlotTilesetKind(g.currentSlot);
       if (!g.exactTile && currentKind == TILESET_FIXED) {
         w = (w & ~MAP34_SLOT_MASK) | slot;
-        EditCell(X, Y, w, 0, 1);
+        SetCell(X, Y, w, 0, 1);
       } else if (!g.exactTile) {
         w = (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | slot;
-        EditCell(X, Y, w, 1, 1);
+        SetCell(X, Y, w, 1, 1);
       } else {
         GS_ASSERT_AT(g.currMiscTile != -1, "currMiscTile != -1", MODULE, 2055);
         w = WithTileCode((w & ~MAP34_SLOT_MASK) | slot, g.currMiscTile);
-        EditCell(X, Y, w, 0, 1);
+        SetCell(X, Y, w, 0, 1);
       }
       g.dragSlot = CellSlot(w) | 0x70;
     } else {
@@ -876,7 +872,7 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
       if (t < FirstVariantTile(kind)) return 0;
       OpenPaintEdit();
       w = WithTileCode((w & ~MAP34_SLOT_MASK) | slot, (t + 128) % 512);
-      EditCell(X, Y, w, 0, 1);
+      SetCell(X, Y, w, 0, 1);
       g.dragSlot = slot | 0x70;
     }
     g.lastSlot = g.dragSlot;
@@ -888,7 +884,7 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
   if (height < 0 || height > static_cast<int>(MAP34_HEIGHT_MASK)) return 0;
   OpenPaintEdit();
   w = WithTileCode((w & ~MAP34_HEIGHT_MASK) | static_cast<uint32_t>(height), 0);
-  EditCell(X, Y, w, 1, 1);
+  SetCell(X, Y, w, 1, 1);
   g.dragHeight = static_cast<uint32_t>(height) | 0x0F;
   g.lastHeight = g.dragHeight;
   g.lastSlot = 0;
