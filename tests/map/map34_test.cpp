@@ -1,6 +1,6 @@
 // The map model: grid geometry and guards, neighbours, pixel positions,
-// cell attribute operations, off-map marking, the view table and the map
-// sprites with their trigger and restart logic.
+// cell attribute operations, off-map marking, the view table, the map
+// sprites with their trigger and restart logic, and the Map value.
 #include "map/map34.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "base/bytes.h"
 #include "graphics/sprite.h"
+#include "map/mapstate.h"
 #include "map34_fixture.h"
 #include "resfiles/resfiles.h"
 
@@ -416,6 +417,68 @@ TEST_F(MapSprites, RestartGivesEveryRecordItsStartActionAgain) {
   EXPECT_FALSE(none->instance->_parts[0].flags & PART_PICKABLE);
   EXPECT_TRUE(kept->_parts[1].flags & PART_PICKABLE);
   EXPECT_EQ(SpriteCount(), 2);
+}
+
+// ---- the map value -------------------------------------------------------------
+
+// A copy owns everything it holds: a live copy runs sprite instances of its
+// own, a held one (CaptureMap, the undo history) runs none; equality sees
+// every part of the map and no instance; assigning keeps the destination's
+// kind and starts or drops instances to match.
+TEST_F(MapSprites, MapValuesCopyDeeplyAndCompareByContent) {
+  StoreCellTerrain(4, 4, MakeTerrain(0, 2, 0));
+  SetMapComment("first");
+  Make(3, 3, 1, -1, 2);
+  Make(5, 6, -1, -1);
+  ASSERT_EQ(SpriteCount(), 2);
+
+  Map held = CaptureMap();
+  EXPECT_FALSE(held.liveSprites);
+  EXPECT_TRUE(held == CurrentMap());
+  EXPECT_EQ(held.sprites->instance, nullptr);
+  EXPECT_EQ(SpriteCount(), 2);
+  {
+    Map live = CurrentMap();
+    EXPECT_TRUE(live == held);
+    EXPECT_EQ(SpriteCount(), 4);
+    EXPECT_NE(live.sprites, CurrentMap().sprites);
+    EXPECT_EQ(live.sprites->instance->userData, live.sprites);
+  }
+  EXPECT_EQ(SpriteCount(), 2);
+
+  struct Change {
+    const char* what;
+    void (*edit)(Map& m);
+  } changes[] = {
+      {"a cell's attribute", [](Map& m) { m.RealCell(4, 4)->attrib ^= 8; }},
+      {"a slot name", [](Map& m) { m.slotNames[3][0] = 'X'; }},
+      {"the comment", [](Map& m) { m.comment[0] = 'F'; }},
+      {"a sprite's field", [](Map& m) { m.sprites->next->gameByte2 ^= 1; }},
+      {"a sprite less", [](Map& m) { m.sprites = m.sprites->next; }},
+      {"the grid's size", [](Map& m) { m.cells.pop_back(); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    Map other = held;
+    MapSprite* first = other.sprites;
+    c.edit(other);
+    EXPECT_FALSE(other == held);
+    if (other.sprites != first) {
+      first->next = nullptr;  // the one taken off the list is ours to free
+      delete first;
+    }
+  }
+
+  // Back into the live map: equal again, with instances started.
+  ClearMapSprites();
+  StoreCellTerrain(4, 4, 0);
+  ASSERT_EQ(SpriteCount(), 0);
+  CurrentMap() = held;
+  EXPECT_TRUE(CurrentMap() == held);
+  EXPECT_TRUE(CurrentMap().liveSprites);
+  EXPECT_EQ(SpriteCount(), 2);
+  EXPECT_NE(FirstMapSprite()->instance, nullptr);
+  EXPECT_STREQ(GetMapComment(), "first");
 }
 
 }  // namespace
