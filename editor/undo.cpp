@@ -1,5 +1,6 @@
 // The undo history: a list of deltas between the map before and after each
-// user action.
+// user action: the cells that changed, and of the rest of the Map value the
+// parts that changed, kept as held maps without grids.
 #include "editor/undo.h"
 
 #include <cstdint>

@@ -424,10 +424,21 @@ Map::Map(const Map& other)
 
 Map& Map::operator=(const Map& other) {
   if (this == &other) return *this;
-  Map copy(other);
-  copy.liveSprites = liveSprites;
-  MatchInstances(copy);
-  return *this = std::move(copy);
+  // Copied first, so that a copy that fails leaves this map as it was; the
+  // sprites start only when this map runs them.
+  std::vector<MapCell> copiedCells = other.cells;
+  MapSprite* copiedSprites = CopySprites(other.sprites, liveSprites);
+  Building* copiedBuildings = CopyBuildings(other.buildings);
+  FreeSprites(sprites);
+  FreeBuildings(buildings);
+  cells = std::move(copiedCells);
+  width = other.width;
+  storedRows = other.storedRows;
+  std::memcpy(slotNames, other.slotNames, sizeof slotNames);
+  std::memcpy(comment, other.comment, sizeof comment);
+  sprites = copiedSprites;
+  buildings = copiedBuildings;
+  return *this;
 }
 
 Map::Map(Map&& other) noexcept

@@ -175,7 +175,8 @@ struct MapSprite {
   uint8_t gameByte3 = 0;
 };
 
-// Fills the record, links it at the head of the list and starts its sprite.
+// Fills the record, links it at the head of the current map's list and starts
+// its sprite (only in a map with live sprites).
 // record may be null: the map core then allocates it. Either way the list
 // owns the record from now on (a caller's record must come from new
 // MapSprite) and RemoveMapSprite / ClearMapSprites delete it.
