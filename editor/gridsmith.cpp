@@ -21,7 +21,7 @@
 #include "map/map34.h"
 #include "map/map34adj.h"
 #include "map/map34til.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "mapui/mapview.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"

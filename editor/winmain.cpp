@@ -9,7 +9,7 @@
 #include "graphics/gfx.h"
 #include "map/map34.h"
 #include "map/map34til.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "mapui/mapview.h"
 #include "system/display.h"
 #include "system/event.h"

@@ -132,21 +132,19 @@ bool RenderMapPreview(int32_t width, int32_t height, std::vector<uint16_t>* out)
 
 namespace {
 
-using MapFileUi = MapFileOptions;
-
 const char* ProgressText() {
   const char* text = gHooks.messageText(MAP_PROGRESS_MESSAGE);
   if (!text || !*text || std::strcmp(text, "(null)") == 0) text = "Working on the map...";
   return text;
 }
 
-void ShowProgress(const MapFileUi& ui, uint32_t total) {
+void ShowProgress(const MapFileOptions& ui, uint32_t total) {
   if (ui.progress) gHooks.progressOpen(ProgressText(), total);
 }
-void UpdateProgress(const MapFileUi& ui, uint32_t done) {
+void UpdateProgress(const MapFileOptions& ui, uint32_t done) {
   if (ui.progress) gHooks.progressStep(done);
 }
-void CloseProgress(const MapFileUi& ui) {
+void CloseProgress(const MapFileOptions& ui) {
   if (ui.progress) gHooks.progressClose();
 }
 
@@ -178,7 +176,7 @@ void WriteSpriteBlock(ByteWriter& out, bool* tooMany) {
 }
 
 // Everything but the comment, as SaveMapFile writes it.
-bool BuildMapBody(const MapFileUi& ui, ByteWriter& out) {
+bool BuildMapBody(const MapFileOptions& ui, ByteWriter& out) {
   int columns = MapColumns(), height = MapRows();
   ShowProgress(ui, static_cast<uint32_t>(columns + 15));
   uint8_t header[MAP_HEADER_SIZE];
@@ -233,7 +231,7 @@ int WriteMapStream(FILE* stream, const MapFileOptions& ui, const char* comment) 
 
 namespace {
 
-const MapFileUi kQuiet{};
+const MapFileOptions kQuiet{};
 
 // Where a named map goes: a data name under the primary directory, or an
 // absolute path as it stands.

@@ -11,7 +11,7 @@
 // The quiet entry points (WriteMapFile, ReadMapFile, ...) show nothing and
 // report problems as text: tools without a screen use those. The editor's
 // (SaveMapFile, LoadMapFile, the chooser and the comment dialog, in
-// mapui/mapchoose.h) run the same code with MapFileOptions that show the
+// mapui/mapfileui.h) run the same code with MapFileOptions that show the
 // progress box through the hook record and ask for the comment.
 #pragma once
 

@@ -1,7 +1,5 @@
 // The map chooser ("LoadMap", "LoadMapGame"), the map preview and the
 // comment dialog ("GetComment"), all of "map34.res".
-#include "mapui/mapchoose.h"
-
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include "base/lists.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "mapui/mapfileui.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
 #include "toolkit/dialog.h"

@@ -1,6 +1,7 @@
 // The editor's loads and saves, and the map model's hooks into the toolkit.
+#include "mapui/mapfileui.h"
+
 #include "base/hooks.h"
-#include "mapui/mapchoose.h"
 #include "system/sound.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/window.h"

@@ -1,7 +1,7 @@
 #include "mapui/reset.h"
 
 #include "map/reset.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "mapui/mapview.h"
 #include "toolkit/reset.h"
 

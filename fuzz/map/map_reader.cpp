@@ -18,7 +18,7 @@
 #include "map/map34bdg.h"
 #include "map/map34til.h"
 #include "map/tilwrite.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "resfiles/resfiles.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "map/map34bdg.h"
 #include "map/map34til.h"
 #include "map/tilwrite.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "mapui/mapview.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

@@ -23,7 +23,7 @@
 #include "map/map34adj.h"
 #include "map/map34bdg.h"
 #include "map/map34til.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "platform/headless/headless.h"
 #include "resfiles/resfiles.h"
 #include "system/sound.h"

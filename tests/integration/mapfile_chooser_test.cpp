@@ -15,7 +15,7 @@
 #include "map/map34.h"
 #include "map/map34til.h"
 #include "map/tilwrite.h"
-#include "mapui/mapchoose.h"
+#include "mapui/mapfileui.h"
 #include "platform/headless/headless.h"
 #include "resfiles/resfiles.h"
 

@@ -171,7 +171,7 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"map/map34bdg.cpp", "system/sound.h", false}, true},
       {{"system/sound.cpp", "map/map34.h", false}, true},
       {{"toolkit/window.cpp", "mapui/mapview.h", false}, true},
-      {{"map/mapfile.cpp", "mapui/mapchoose.h", false}, true},
+      {{"map/mapfile.cpp", "mapui/mapfileui.h", false}, true},
       {{"tools/render/render.cpp", "map/mapdraw.h", false}, false},
       {{"map/mapdraw.cpp", "graphics/scene.h", false}, false},
       {{"mapui/mapview.cpp", "map/mapdraw.h", false}, false},

@@ -1,6 +1,5 @@
 // The chooser's list of maps and the preview drawn from a map file's end.
-#include "mapui/mapchoose.h"
-
+#include "mapui/mapfileui.h"
 #include "tests/map/mapfile_fixture.h"
 
 namespace {
