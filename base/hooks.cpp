@@ -13,10 +13,15 @@ void Nothing() {}
 bool AnyTarget() { return true; }
 void NoExclusion(int32_t, int32_t, int32_t, int32_t) {}
 
+void NoProgress(const char*, uint32_t) {}
+void NoStep(uint32_t) {}
+int Silence(const char*) { return 0; }
+
 // Constant: the record is filled before any constructor of another file runs.
 constexpr Hooks kDefaults = {
     PlatformBox, PlatformNotice, NoText,  NoOutOfMemoryText, Nothing, Nothing,
-    Nothing,     AnyTarget,      Nothing, NoExclusion,       Nothing,
+    Nothing,     AnyTarget,      Nothing, NoExclusion,       Nothing, PlatformNotice,
+    NoProgress,  NoStep,         Nothing, Silence,           NoText,
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 //
 // The cel reader shows a message box, the scene buffer keeps the pointer off
 // the rows it writes, the map core hides the pointer around a cascade of cell
-// changes, the fatal path takes the cursor off the screen. None of them may
+// changes and shows progress, messages and the explosion's sound, the fatal
+// path takes the cursor off the screen. None of them may
 // include the layer that does it, so they call through this record instead.
 // Start-up (or the layer that owns the service, when it comes up) fills the
 // fields in; every field always holds a function, and the defaults do nothing
@@ -43,6 +44,22 @@ struct Hooks {
   // Keep the pointer out of a stretch while it is drawn, and end that.
   void (*excludeMouse)(int32_t x, int32_t y, int32_t width, int32_t height);
   void (*endExclude)();
+
+  // ---- what the map model shows ---------------------------------------------
+  // The map UI layer fills these in when it comes up (and the editor at
+  // start-up). A message about the map (a building that did not load);
+  // default: the platform's box, as a notice.
+  void (*mapMessage)(const char* text);
+  // The progress box: opened with its text and the number of steps, moved
+  // to a step, closed; default: no box.
+  void (*progressOpen)(const char* text, uint32_t total);
+  void (*progressStep)(uint32_t done);
+  void (*progressClose)();
+  // Plays a sound file by data name (the explosion); default: silence.
+  int (*playSound)(const char* name);
+  // A text of the toolkit's string table (32002 "Could not load %s.") by
+  // number, or null; default: none.
+  const char* (*toolkitText)(int number);
 };
 
 // The defaults, for comparing and for putting single fields back.

@@ -8,8 +8,10 @@
 // highest layer it uses, at set-up and at tear-down.
 //
 //   ResetEditorLayer    editor/reset.h
-//   ResetMap34Layer     map34/reset.h
+//   ResetMapUiLayer     mapui/reset.h  (the map model before the toolkit:
+//                                       map sprites hold sprite instances)
 //   ResetToolkitLayer   toolkit/reset.h
+//   ResetMapLayer       map/reset.h    (for programs without the toolkit)
 //   ResetSystemLayer    system/reset.h
 //   ResetGraphicsLayer  graphics/reset.h
 //   ResetResfilesLayer  resfiles/reset.h

@@ -10,8 +10,8 @@
 #include "editor/undo.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "map34/map34adj.h"
-#include "map34/mapview.h"
+#include "map/map34adj.h"
+#include "mapui/mapview.h"
 #include "system/event.h"
 #include "toolkit/dialog.h"
 #include "toolkit/listbox.h"
@@ -64,8 +64,8 @@ MsgArg Init(Dialog* d) {
   g.dragSlot = g.dragHeight = 0;
   g.lastSlot = g.lastHeight = 0;
   ResetToolState();
-  SetToolHistoryHooks(ToolHistoryHooks{[](const char* what) { BeginMapEdit(what); },
-                                       [](bool changed) { EndMapEdit(changed); }});
+  SetToolHistoryHooks(
+      ToolHistoryHooks{[](const char*) { BeginMapEdit(); }, [](bool) { EndMapEdit(); }});
   UpdateMapScrollBars(d);
   SetRadioGroup(d, MAIN_PAGE_TILES, MAIN_PAGE_HEIGHTS, MAIN_PAGE_TILES);
   FillTileList(d);
@@ -166,8 +166,8 @@ MapView* MainMapView() { return gGridsmith.mainView; }
 
 // ---- edits -------------------------------------------------------------------------
 
-void BeginMapEdit(const char*) { BeginUndoStep(); }
-void EndMapEdit(bool) {
+void BeginMapEdit() { BeginUndoStep(); }
+void EndMapEdit() {
   EndUndoStep();
   UpdateUndoMenu();
 }
@@ -178,8 +178,4 @@ void UpdateUndoMenu() {
   if (!bar) return;
   SetMenuFlagById(static_cast<MenuBar*>(bar), CMD_UNDO, MENU_DISABLED, CanUndo() ? 0 : 1);
   SetMenuFlagById(static_cast<MenuBar*>(bar), CMD_REDO, MENU_DISABLED, CanRedo() ? 0 : 1);
-}
-
-void EditCell(int x, int y, uint32_t terrain, int cascade, int redraw) {
-  SetCell(x, y, terrain, cascade, redraw);
 }

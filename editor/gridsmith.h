@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "map34/map34int.h"
+#include "map/map34int.h"
 #include "toolkit/window.h"
 
 class Dialog;
@@ -136,11 +136,9 @@ void RedrawMainViews();
 
 // Every change the main screen makes to the map runs between BeginMapEdit
 // and EndMapEdit (one user action, a drag being one action; the undo
-// history records one step per pair), and every cell it writes goes
-// through EditCell.
-void BeginMapEdit(const char* what);
-void EndMapEdit(bool changed);
+// history records one step per pair, and a pair that changed nothing
+// records none).
+void BeginMapEdit();
+void EndMapEdit();
 // Greys the menu's Undo and Redo items when there is nothing to undo or redo.
 void UpdateUndoMenu();
-// SetCell with the adjacency rules (cascade) and drawing (redraw).
-void EditCell(int x, int y, uint32_t terrain, int cascade, int redraw);

@@ -6,10 +6,10 @@
 #include "editor/tools.h"
 #include "editor/undo.h"
 #include "graphics/scene.h"
-#include "map34/map34.h"
-#include "map34/map34int.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
+#include "map/map34.h"
+#include "map/map34int.h"
+#include "map/map34til.h"
+#include "mapui/mapview.h"
 #include "system/event.h"
 #include "toolkit/dialog.h"
 #include "toolkit/menubar.h"
@@ -201,9 +201,9 @@ MsgArg Key(MsgArg a, MsgArg b) {
     uint32_t slot = g.dragSlot, height = g.dragHeight;
     g.dragSlot = g.lastSlot;
     g.dragHeight = g.lastHeight;
-    BeginMapEdit("paint");
+    BeginMapEdit();
     DragPaintCell(g.hoverX, y);
-    EndMapEdit(true);
+    EndMapEdit();
     g.dragSlot = slot;
     g.dragHeight = height;
     return 1;

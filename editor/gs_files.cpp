@@ -7,10 +7,10 @@
 #include "editor/gs_main.h"
 #include "editor/undo.h"
 #include "editor/winmain.h"
-#include "map34/map34.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
-#include "map34/mapview.h"
+#include "map/map34.h"
+#include "map/map34til.h"
+#include "mapui/mapfileui.h"
+#include "mapui/mapview.h"
 #include "platform/platform.h"
 #include "resfiles/resfiles.h"
 #include "toolkit/dialog.h"
@@ -70,10 +70,10 @@ bool LoadChosenTileset(Dialog* d, int slot, const char* chosen) {
     ShowMessageBox(d, MB_DONE, EditorMessage(MSG_TILESET_BROKEN, name).c_str());
     return false;
   }
-  BeginMapEdit("tileset");
+  BeginMapEdit();
   NoteTilesetSlot(slot);
   int ok = LoadTileset(GetTilesetSlot(slot), name.c_str(), slot);
-  EndMapEdit(ok != 0);
+  EndMapEdit();
   if (!ok) {
     ShowMessageBox(d, MB_DONE, EditorString(MSG_TILESET_REFUSED));
     return false;

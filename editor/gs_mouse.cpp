@@ -6,10 +6,10 @@
 #include "editor/gridsmith.h"
 #include "editor/gs_main.h"
 #include "editor/tools.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
+#include "mapui/mapview.h"
 #include "system/event.h"
 #include "toolkit/dialog.h"
 
@@ -38,7 +38,7 @@ int FirstVariantTile(int kind) {
 bool g_editOpen = false;
 
 void OpenPaintEdit() {
-  if (!g_editOpen) BeginMapEdit("paint");
+  if (!g_editOpen) BeginMapEdit();
   g_editOpen = true;
 }
 
@@ -56,7 +56,7 @@ namespace gs {
 bool PaintEditOpen() { return g_editOpen; }
 
 void ClosePaintEdit() {
-  if (g_editOpen) EndMapEdit(true);
+  if (g_editOpen) EndMapEdit();
   g_editOpen = false;
 }
 
@@ -71,7 +71,7 @@ bool DragPaintCell(int x, int y) {
     w = (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | (gGridsmith.dragSlot & MAP34_SLOT_MASK);
   if (gGridsmith.dragHeight)
     w = (w & ~MAP34_HEIGHT_MASK) | (gGridsmith.dragHeight & MAP34_HEIGHT_MASK);
-  EditCell(x, y, w, 1, 1);
+  SetCell(x, y, w, 1, 1);
   return true;
 }
 
@@ -163,9 +163,9 @@ MsgArg LeftButton(Dialog* d, int32_t x, int32_t y) {
     r.deltaY = Y - r.top;
     MapRegion area{r.left, r.top, r.right, r.bottom};
     SetRegionMark(g.mainView, &area, 0);
-    BeginMapEdit("copy");
+    BeginMapEdit();
     CopyMapRegion(&r);
-    EndMapEdit(true);
+    EndMapEdit();
     RedrawMainView();
     return 1;
   }
@@ -215,14 +215,14 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
       int currentKind = SlotTilesetKind(g.currentSlot);
       if (!g.exactTile && currentKind == TILESET_FIXED) {
         w = (w & ~MAP34_SLOT_MASK) | slot;
-        EditCell(X, Y, w, 0, 1);
+        SetCell(X, Y, w, 0, 1);
       } else if (!g.exactTile) {
         w = (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | slot;
-        EditCell(X, Y, w, 1, 1);
+        SetCell(X, Y, w, 1, 1);
       } else {
         GS_ASSERT_AT(g.currMiscTile != -1, "currMiscTile != -1", MODULE, 2055);
         w = WithTileCode((w & ~MAP34_SLOT_MASK) | slot, g.currMiscTile);
-        EditCell(X, Y, w, 0, 1);
+        SetCell(X, Y, w, 0, 1);
       }
       g.dragSlot = CellSlot(w) | 0x70;
     } else {
@@ -231,7 +231,7 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
       if (t < FirstVariantTile(kind)) return 0;
       OpenPaintEdit();
       w = WithTileCode((w & ~MAP34_SLOT_MASK) | slot, (t + 128) % 512);
-      EditCell(X, Y, w, 0, 1);
+      SetCell(X, Y, w, 0, 1);
       g.dragSlot = slot | 0x70;
     }
     g.lastSlot = g.dragSlot;
@@ -243,7 +243,7 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
   if (height < 0 || height > static_cast<int>(MAP34_HEIGHT_MASK)) return 0;
   OpenPaintEdit();
   w = WithTileCode((w & ~MAP34_HEIGHT_MASK) | static_cast<uint32_t>(height), 0);
-  EditCell(X, Y, w, 1, 1);
+  SetCell(X, Y, w, 1, 1);
   g.dragHeight = static_cast<uint32_t>(height) | 0x0F;
   g.lastHeight = g.dragHeight;
   g.lastSlot = 0;

@@ -13,9 +13,9 @@
 #include "editor/winmain.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
-#include "map34/map34.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
+#include "map/map34.h"
+#include "map/map34til.h"
+#include "mapui/mapview.h"
 #include "toolkit/dialog.h"
 #include "toolkit/listbox.h"
 

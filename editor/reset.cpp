@@ -4,12 +4,12 @@
 #include "editor/tools.h"
 #include "editor/undo.h"
 #include "editor/winmain.h"
-#include "map34/reset.h"
+#include "mapui/reset.h"
 
 void ResetEditorLayer() {
   ResetToolState();
   ResetUndoState();
   ResetGridsmithState();
   ResetMainWindowState();
-  ResetMap34Layer();
+  ResetMapUiLayer();
 }

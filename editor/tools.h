@@ -20,8 +20,8 @@
 #include "toolkit/window.h"  // MsgArg
 
 class Dialog;
-struct Building;   // map34/map34bdg.h
-struct MapSprite;  // map34/map34.h
+struct Building;   // map/map34bdg.h
+struct MapSprite;  // map/map34.h
 
 // ---- tool values ---------------------------------------------------------------
 

@@ -1,44 +1,42 @@
 // The undo history: a list of deltas between the map before and after each
-// user action.
+// user action: the cells that changed, and of the rest of the Map value the
+// parts that changed, kept as held maps without grids.
 #include "editor/undo.h"
 
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <utility>
 #include <vector>
 
-#include "map34/mapstate.h"
+#include "map/map34bdg.h"
+#include "map/mapstate.h"
 
 namespace {
-
-struct NamesAndComment {
-  char slotNames[MAX_TILESETS][MAP34_NAME_SIZE];
-  char comment[MAP34_COMMENT_SIZE];
-};
 
 struct TilesetChange {
   int slot;
   TilesetCopy before, after;
 };
 
+// A map kept only as a state: no grid, no live sprites.
+Map HeldMap() {
+  Map m;
+  m.liveSprites = false;
+  return m;
+}
+
 struct Step {
   // Cells by their index in the grid block, with the words before and after.
   std::vector<uint32_t> cellIndex;
   std::vector<MapCell> cellsBefore, cellsAfter;
-  std::optional<std::pair<NamesAndComment, NamesAndComment>> names;
-  std::optional<std::pair<std::vector<MapSpriteValues>, std::vector<MapSpriteValues>>> sprites;
-  std::optional<std::pair<std::vector<BuildingValues>, std::vector<BuildingValues>>> buildings;
+  // The other parts of the map before and after, as two maps without
+  // grids; the flags say which parts the action changed.
+  Map before = HeldMap(), after = HeldMap();
+  bool names = false, sprites = false, buildings = false;
   std::vector<TilesetChange> tilesets;
   size_t bytes = 0;
 };
-
-size_t BuildingBytes(const std::vector<BuildingValues>& list) {
-  size_t n = list.size() * sizeof(BuildingValues);
-  for (const auto& b : list) n += b.name.capacity();
-  return n;
-}
 
 struct UndoState {
   std::deque<Step> undo;   // oldest first
@@ -46,27 +44,19 @@ struct UndoState {
   size_t bytes = 0;
   size_t budget = UNDO_DEFAULT_BUDGET;
   int depth = 0;
-  MapValue before;  // the map when the outermost step began
+  Map before = HeldMap();  // the map when the outermost step began
   std::vector<std::pair<int, TilesetCopy>> notedTilesets;
 };
 UndoState gUndo;
 
-NamesAndComment CurrentNames() {
-  NamesAndComment n;
-  std::memcpy(n.slotNames, gMap.slotNames, sizeof n.slotNames);
-  std::memcpy(n.comment, gMap.comment, sizeof n.comment);
-  return n;
+bool SameNames(const Map& a, const Map& b) {
+  return std::memcmp(a.slotNames, b.slotNames, sizeof a.slotNames) == 0 &&
+         std::memcmp(a.comment, b.comment, sizeof a.comment) == 0;
 }
 
-NamesAndComment NamesOf(const MapValue& v) {
-  NamesAndComment n;
-  std::memcpy(n.slotNames, v.slotNames, sizeof n.slotNames);
-  std::memcpy(n.comment, v.comment, sizeof n.comment);
-  return n;
-}
-
-bool SameNames(const NamesAndComment& a, const NamesAndComment& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+void CopyNames(const Map& from, Map& to) {
+  std::memcpy(to.slotNames, from.slotNames, sizeof to.slotNames);
+  std::memcpy(to.comment, from.comment, sizeof to.comment);
 }
 
 // The region marks belong to the region tool, not to the map (they are never
@@ -92,29 +82,22 @@ void Trim() {
   }
 }
 
-// Puts one side of a step into the map. Sprites are made again, which
-// writes their classes into their cells: the block is kept around that and
-// put back, so only the step's own cell changes show.
+// Puts one side of a step into the current map. The sprites are copied
+// with new instances; no cell but the step's own changes.
 void Apply(const Step& s, bool toBefore) {
+  Map& map = CurrentMap();
+  const Map& side = toBefore ? s.before : s.after;
   for (const TilesetChange& t : s.tilesets) RestoreTileset(t.slot, toBefore ? t.before : t.after);
-  if (s.buildings) RestoreBuildingList(toBefore ? s.buildings->first : s.buildings->second);
-  if (s.sprites) {
-    std::vector<MapCell> keep(gMap.block, gMap.block + gMap.blockCells);
-    RestoreSprites(toBefore ? s.sprites->first : s.sprites->second);
-    std::memcpy(gMap.block, keep.data(), keep.size() * sizeof(MapCell));
-  }
+  if (s.buildings) map.CopyBuildingsFrom(side);
+  if (s.sprites) map.CopySpritesFrom(side);
   const std::vector<MapCell>& cells = toBefore ? s.cellsBefore : s.cellsAfter;
   for (size_t i = 0; i < s.cellIndex.size(); ++i) {
-    if (s.cellIndex[i] >= gMap.blockCells) continue;
-    MapCell& c = gMap.block[s.cellIndex[i]];
+    if (s.cellIndex[i] >= map.cells.size()) continue;
+    MapCell& c = map.cells[s.cellIndex[i]];
     c = MapCell{(cells[i].terrain & ~MAP34_MARK_MASK) | (c.terrain & MAP34_MARK_MASK),
                 cells[i].attrib};
   }
-  if (s.names) {
-    const NamesAndComment& n = toBefore ? s.names->first : s.names->second;
-    std::memcpy(gMap.slotNames, n.slotNames, sizeof gMap.slotNames);
-    std::memcpy(gMap.comment, n.comment, sizeof gMap.comment);
-  }
+  if (s.names) CopyNames(side, map);
   DrawAllMapViews(1);
 }
 
@@ -122,7 +105,7 @@ void Apply(const Step& s, bool toBefore) {
 
 void BeginUndoStep() {
   if (gUndo.depth++ > 0) return;
-  CaptureMapInto(&gUndo.before);
+  gUndo.before = CurrentMap();
   gUndo.notedTilesets.clear();
 }
 
@@ -139,35 +122,39 @@ void CancelUndoStep() {
 
 void EndUndoStep() {
   if (gUndo.depth == 0 || --gUndo.depth > 0) return;
-  const MapValue& b = gUndo.before;
-  if (b.width != gMap.width || b.storedRows != gMap.storedRows ||
-      b.cells.size() != gMap.blockCells) {
+  const Map& b = gUndo.before;
+  const Map& now = CurrentMap();
+  if (b.width != now.width || b.storedRows != now.storedRows ||
+      b.cells.size() != now.cells.size()) {
     // The grid was replaced (a map was loaded): nothing before it applies.
     ClearUndoHistory();
     return;
   }
   Step s;
-  for (size_t i = 0; i < gMap.blockCells; ++i) {
-    if (SameCellButMarks(b.cells[i], gMap.block[i])) continue;
+  for (size_t i = 0; i < now.cells.size(); ++i) {
+    if (SameCellButMarks(b.cells[i], now.cells[i])) continue;
     s.cellIndex.push_back(static_cast<uint32_t>(i));
     s.cellsBefore.push_back(b.cells[i]);
-    s.cellsAfter.push_back(gMap.block[i]);
+    s.cellsAfter.push_back(now.cells[i]);
   }
   s.bytes += s.cellIndex.size() * (sizeof(uint32_t) + 2 * sizeof(MapCell));
-  NamesAndComment nowNames = CurrentNames(), oldNames = NamesOf(b);
-  if (!SameNames(nowNames, oldNames)) {
-    s.names.emplace(oldNames, nowNames);
-    s.bytes += 2 * sizeof(NamesAndComment);
+  if (!SameNames(b, now)) {
+    s.names = true;
+    CopyNames(b, s.before);
+    CopyNames(now, s.after);
+    s.bytes += 2 * (sizeof b.slotNames + sizeof b.comment);
   }
-  std::vector<MapSpriteValues> sprites = CaptureSprites();
-  if (sprites != b.sprites) {
-    s.bytes += (sprites.size() + b.sprites.size()) * sizeof(MapSpriteValues);
-    s.sprites.emplace(b.sprites, std::move(sprites));
+  if (!now.SameSprites(b)) {
+    s.sprites = true;
+    s.before.CopySpritesFrom(b);
+    s.after.CopySpritesFrom(now);
+    s.bytes += (b.SpriteCount() + now.SpriteCount()) * sizeof(MapSprite);
   }
-  std::vector<BuildingValues> buildings = CaptureBuildings();
-  if (buildings != b.buildings) {
-    s.bytes += BuildingBytes(buildings) + BuildingBytes(b.buildings);
-    s.buildings.emplace(b.buildings, std::move(buildings));
+  if (!now.SameBuildings(b)) {
+    s.buildings = true;
+    s.before.CopyBuildingsFrom(b);
+    s.after.CopyBuildingsFrom(now);
+    s.bytes += (b.BuildingCount() + now.BuildingCount()) * sizeof(Building);
   }
   for (auto& [slot, before] : gUndo.notedTilesets) {
     TilesetCopy after = CaptureTileset(slot);
@@ -223,6 +210,6 @@ void ResetUndoState() {
   ClearUndoHistory();
   gUndo.budget = UNDO_DEFAULT_BUDGET;
   gUndo.depth = 0;
-  gUndo.before = MapValue{};
+  gUndo.before = HeldMap();
   gUndo.notedTilesets.clear();
 }

@@ -7,9 +7,10 @@
 #include "base/hooks.h"
 #include "editor/gridsmith.h"
 #include "graphics/gfx.h"
-#include "map34/map34.h"
-#include "map34/map34til.h"
-#include "map34/mapview.h"
+#include "map/map34.h"
+#include "map/map34til.h"
+#include "mapui/mapfileui.h"
+#include "mapui/mapview.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "system/sound.h"
@@ -155,6 +156,7 @@ void SetUpEditorServices() {
   gMainWindow.editorStrings = LoadStringTable("GRIDSMITH.RES", "WindowMess");
   // The lower layers reach up through this one.
   gHooks.messageText = EditorString;
+  InstallMapUiHooks();
   SetHotKeyColour(0x7FFF);
   SetToolkitFont(7, 7);
   SetDialogBackground("tga\\bg");

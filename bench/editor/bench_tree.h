@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "map34/tilwrite.h"
+#include "map/tilwrite.h"
 
 inline std::string MakeBenchTree() {
   namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 
 #include "base/fatal.h"
 #include "editor/undo.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/tilwrite.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
 
 namespace {
 

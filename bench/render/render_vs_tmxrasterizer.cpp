@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/timed_command.h"
-#include "map34/map34til.h"
-#include "map34/tilwrite.h"
+#include "map/map34til.h"
+#include "map/tilwrite.h"
 #include "platform/image_write.h"
 #include "tests/tools/render_support.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
-#include "map34/reset.h"
+#include "map/reset.h"
 #include "tests/tools/render_support.h"
 #include "tools/render/render.h"
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // action set caches would otherwise grow with every name tried), and
   // ends back in the starting directory, which loading a building changes
   // and where the fuzzer keeps its corpus.
-  ResetMap34Layer();
+  ResetMapLayer();
   if (!SetUpRender(t.check, nullptr, t.sink)) std::abort();
   std::vector<uint8_t> bytes(data, data + size);
   int status = RenderMapBytes(t.check, "fuzz.mpp", bytes, "", t.sink, t.sink);

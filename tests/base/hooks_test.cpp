@@ -69,6 +69,11 @@ TEST_F(Hooked, DefaultsAreHarmless) {
   EXPECT_TRUE(gHooks.refreshScreen());  // the flush draws into the current target
   EXPECT_EQ(gHooks.messageText(30002), nullptr);
   EXPECT_EQ(gHooks.outOfMemoryText(), nullptr);
+  gHooks.progressOpen("Loading", 10);
+  gHooks.progressStep(5);
+  gHooks.progressClose();
+  EXPECT_EQ(gHooks.playSound("s\\booom__1.wav"), 0);
+  EXPECT_EQ(gHooks.toolkitText(32002), nullptr);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <string>
 
-#include "map34/mapfile.h"
-#include "map34/tilwrite.h"
+#include "map/mapfile.h"
+#include "map/tilwrite.h"
 #include "program_run.h"
 
 namespace {

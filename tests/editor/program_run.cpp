@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "integration_support.h"
-#include "map34/mapfile.h"
-#include "map34/tilwrite.h"
+#include "map/mapfile.h"
+#include "map/tilwrite.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "map34/mapfile.h"
+#include "map/mapfile.h"
 #include "program_run.h"
 
 namespace {

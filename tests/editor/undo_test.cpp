@@ -13,11 +13,11 @@
 #include "editor/reset.h"
 #include "graphics/celwrite.h"
 #include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
-#include "map34/mapstate.h"
-#include "map34/tilwrite.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
+#include "map/mapstate.h"
+#include "map/tilwrite.h"
 #include "resfiles/resfiles.h"
 #include "tests/support/fatal_throw.h"
 #include "tests/support/tilesets.h"
@@ -93,11 +93,11 @@ TEST_F(UndoTest, EveryKindOfChangeComesBackExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MapValue before = CaptureMap();
+    Map before = CaptureMap();
     BeginUndoStep();
     c.action();
     EndUndoStep();
-    MapValue after = CaptureMap();
+    Map after = CaptureMap();
     ASSERT_FALSE(before == after);
     ASSERT_TRUE(Undo());
     EXPECT_TRUE(CaptureMap() == before);
@@ -121,7 +121,7 @@ TEST_F(UndoTest, SpritesComeBackInListOrderWithTheirCellsUntouched) {
   SetCellClass(4, 4, 6);
   Sprite(9, 9, -1);
   EndUndoStep();
-  MapValue two = CaptureMap();
+  Map two = CaptureMap();
   ASSERT_TRUE(Undo());
   ASSERT_TRUE(Redo());
   // Making the sprites again must not write their classes over the cells.
@@ -189,7 +189,7 @@ TEST_F(UndoTest, TilesetLoadedIntoASlotComesBack) {
 }
 
 TEST_F(UndoTest, BudgetDropsTheOldestStepsAndALoadClearsTheHistory) {
-  std::vector<MapValue> states{CaptureMap()};
+  std::vector<Map> states{CaptureMap()};
   for (int i = 0; i < 12; ++i) {
     UndoScope step;
     PaintHeight(6 + 4 * i, 30, 1 + i % 3);
@@ -218,7 +218,7 @@ TEST_F(UndoTest, BudgetDropsTheOldestStepsAndALoadClearsTheHistory) {
 // record of every state.
 TEST_F(UndoTest, RandomSequencesAgreeWithAStateRecord) {
   std::mt19937 rng(7);
-  std::vector<MapValue> done{CaptureMap()};
+  std::vector<Map> done{CaptureMap()};
   size_t position = 0;
   for (int i = 0; i < 120; ++i) {
     int r = static_cast<int>(rng() % 10);
@@ -231,7 +231,7 @@ TEST_F(UndoTest, RandomSequencesAgreeWithAStateRecord) {
         SetCell(x, y, MakeTerrain(static_cast<int>(rng() % 2), CellHeightLevel(GetCell(x, y)), 0),
                 1, 0);
       done.resize(position + 1);
-      MapValue now = CaptureMap();
+      Map now = CaptureMap();
       if (!(now == done.back())) {
         done.push_back(now);
         ++position;

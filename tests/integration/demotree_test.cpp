@@ -1,7 +1,8 @@
 // The demo data tree the build makes beside the editor, read back through
 // the editor's own readers: every file the editor looks up is there and
 // loads, pictures have the sizes their users check, the action sets come
-// from SET.MUK only, and every demo map loads whole.
+// from SET.MUK only, every demo map loads whole, and two maps held at once
+// are two independent values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,11 @@
 #include "graphics/sprite.h"
 #include "graphics/tga_disp.h"
 #include "integration_support.h"
-#include "map34/map34.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "mapui/mapfileui.h"
 #include "platform/headless/headless.h"
 #include "resfiles/resfiles.h"
 #include "system/sound.h"
@@ -252,6 +254,83 @@ TEST_F(DemoTreeTest, EveryDemoMapLoads) {
     EXPECT_GE(buildings, 3);
     EXPECT_GE(sprites, 2);
   }
+}
+
+Map ReadDemoMap(const char* path) {
+  Map map;
+  FILE* f = OpenDataFile(path, "rb");
+  EXPECT_NE(f, nullptr) << path;
+  if (!f) return map;
+  MapReadReport report;
+  EXPECT_EQ(ReadMapFile(map, f, &report), 0) << path << ": " << report.text;
+  std::fclose(f);
+  return map;
+}
+
+// Two demo maps read into two Map values: editing one (cells through the
+// rules, names, comment, sprites, buildings) leaves the other and a copy of
+// it as they were, a copy owns records and sprite instances of its own, and
+// the current map is neither.
+TEST_F(DemoTreeTest, TwoMapsHeldAtOnceAreIndependent) {
+  const Map* current = &CurrentMap();
+  Map oasis = ReadDemoMap("mpp\\oasis.mpp");
+  Map valley = ReadDemoMap("mpp\\valley.mpp");
+  EXPECT_EQ(&CurrentMap(), current);
+  ASSERT_EQ(MapColumns(oasis), 71);
+  ASSERT_EQ(MapColumns(valley), 71);
+  ASSERT_NE(oasis.buildings, nullptr);
+  ASSERT_NE(valley.sprites, nullptr);
+  EXPECT_FALSE(oasis == valley);
+
+  const Map valleyBefore = valley;
+  const Map oasisBefore = oasis;
+  EXPECT_TRUE(valleyBefore == valley);
+  // The copy's lists are its own, and so are its running sprites.
+  EXPECT_NE(valleyBefore.sprites, valley.sprites);
+  EXPECT_NE(valleyBefore.buildings, valley.buildings);
+  ASSERT_NE(valley.sprites->instance, nullptr);
+  ASSERT_NE(valleyBefore.sprites->instance, nullptr);
+  EXPECT_NE(valleyBefore.sprites->instance, valley.sprites->instance);
+
+  {
+    CurrentMapScope editing(oasis);
+    SetCell(30, 30, WithHeightLevel(GetCell(30, 30), 4), 1, 0);
+    SetSlotName(13, "EDITED");
+    SetMapComment("edited oasis");
+    CreateMapSprite(nullptr, 7, 0, -1, -1, 12, 14, 3, 3, -1, -1, 0, 0, 0, 0);
+    RemoveBuilding(FirstBuilding());
+  }
+  EXPECT_EQ(&CurrentMap(), current);
+  EXPECT_FALSE(oasis == oasisBefore);
+  EXPECT_EQ(GetCell(oasis, 30, 30) & MAP34_HEIGHT_MASK, 4u << MAP34_HEIGHT_SHIFT);
+  EXPECT_STREQ(GetMapComment(oasis), "edited oasis");
+  EXPECT_STREQ(GetSlotName(oasis, 13), "EDITED");
+  EXPECT_TRUE(valley == valleyBefore);
+  EXPECT_STREQ(GetSlotName(valley, 13), GetSlotName(valleyBefore, 13));
+
+  // The copy goes its own way too: taking its buildings leaves the map's.
+  Map valleyCopy = valley;
+  {
+    CurrentMapScope editing(valleyCopy);
+    while (FirstBuilding()) RemoveBuilding(FirstBuilding());
+  }
+  EXPECT_EQ(valleyCopy.buildings, nullptr);
+  EXPECT_TRUE(valley == valleyBefore);
+
+  // A map written from its value reads back with the same cells.
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(WriteMapFile(valley, f, nullptr), 1);
+  std::rewind(f);
+  Map again;
+  MapReadReport report;
+  EXPECT_EQ(ReadMapFile(again, f, &report), 0) << report.text;
+  std::fclose(f);
+  for (int x = 0; x < 71; ++x)
+    for (int y = -4; y < 74; ++y)
+      ASSERT_EQ(GetCell(again, x, y) & 0xFFFF, GetCell(valley, x, y) & 0xFFFF) << x << "," << y;
+  EXPECT_EQ(again.BuildingCount(), valley.BuildingCount());
+  EXPECT_EQ(again.SpriteCount(), valley.SpriteCount());
 }
 
 }  // namespace

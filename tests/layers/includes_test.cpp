@@ -2,8 +2,9 @@
 // to the layer order, and only the platform layer sees SDL or the operating
 // system's own headers.
 //
-//   platform <- base <- resfiles <- graphics <- system <- toolkit <- map34 <- editor
-//   map34 and below <- tools/render, tools/datagen
+//   platform <- base <- resfiles <- graphics <- system <- toolkit <- mapui <- editor
+//                                   graphics <- map <- mapui
+//   map and below <- tools/render, tools/datagen
 //   base, platform/fs.h and resfiles' layout headers <- compilers, extractor,
 //                                        tools/mukpack, tools/rescomp, tools/fntmake
 //   tests, bench and fuzz may include anything (but SDL)
@@ -23,17 +24,38 @@ struct Include {
   bool system;       // <...>
 };
 
-// The layered folders, lowest first.
-const char* const kOrder[] = {"platform", "base",    "resfiles", "graphics",
-                              "system",   "toolkit", "map34",    "editor"};
+// The layered folders, lowest first, each with the folders below it that
+// it may include. The map model and the system layer both stand on graphics
+// and know nothing of each other; the map UI stands on both.
+struct Layer {
+  const char* name;
+  std::vector<std::string> below;
+};
+const Layer kLayers[] = {
+    {"platform", {}},
+    {"base", {"platform"}},
+    {"resfiles", {"base", "platform"}},
+    {"graphics", {"resfiles", "base", "platform"}},
+    {"map", {"graphics", "resfiles", "base", "platform"}},
+    {"system", {"graphics", "resfiles", "base", "platform"}},
+    {"toolkit", {"system", "graphics", "resfiles", "base", "platform"}},
+    {"mapui", {"map", "toolkit", "system", "graphics", "resfiles", "base", "platform"}},
+    {"editor", {"mapui", "map", "toolkit", "system", "graphics", "resfiles", "base", "platform"}},
+};
 
-int Rank(const std::string& folder) {
-  for (int i = 0; i < static_cast<int>(std::size(kOrder)); ++i)
-    if (folder == kOrder[i]) return i;
-  return -1;
+const Layer* LayerOf(const std::string& folder) {
+  for (const Layer& l : kLayers)
+    if (folder == l.name) return &l;
+  return nullptr;
 }
 
-// "map34/map34.h" -> "map34"; "tools/render/x.h" -> "tools/render".
+bool IsBelow(const std::string& to, const Layer& from) {
+  for (const std::string& b : from.below)
+    if (b == to) return true;
+  return false;
+}
+
+// "map/map34.h" -> "map"; "tools/render/x.h" -> "tools/render".
 std::string FolderOf(const std::string& path) {
   size_t a = path.find('/');
   if (a == std::string::npos) return "";
@@ -84,20 +106,19 @@ std::string Breach(const Include& inc) {
   const std::string to = FolderOf(inc.what);
   if (from == "tests" || from == "bench" || from == "fuzz") return "";
   if (from == to) return "";
-  const int toRank = Rank(to);
   if (from == "tools/render" || from == "tools/datagen") {
-    if (toRank >= 0 && toRank <= Rank("map34")) return "";
-    return "a map tool uses map34 and the layers below it only";
+    if (to == "map" || IsBelow(to, *LayerOf("map"))) return "";
+    return "a map tool uses map and the layers below it only";
   }
   if (from == "compilers" || from == "extractor" || from == "tools/mukpack" ||
       from == "tools/rescomp" || from == "tools/fntmake") {
     if (to == "base" || IsLayoutHeader(inc.what) || inc.what == "platform/fs.h") return "";
     return "a console program uses base, the file system and the file layouts only";
   }
-  const int fromRank = Rank(from);
-  if (fromRank < 0) return "a folder outside the layer map: add it to the map";
-  if (toRank < 0) return "includes " + to + ", which is no layer below";
-  if (toRank > fromRank) return "includes " + to + ", a layer above " + from;
+  const Layer* fromLayer = LayerOf(from);
+  if (!fromLayer) return "a folder outside the layer map: add it to the map";
+  if (!LayerOf(to)) return "includes " + to + ", which is no layer below";
+  if (!IsBelow(to, *fromLayer)) return "includes " + to + ", which is not below " + from;
   return "";
 }
 
@@ -149,7 +170,7 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
   } cases[] = {
       {{"graphics/cel.cpp", "toolkit/msgbox.h", false}, true},
       {{"base/lists.cpp", "resfiles/resfiles.h", false}, true},
-      {{"map34/map34.cpp", "editor/gridsmith.h", false}, true},
+      {{"map/map34.cpp", "editor/gridsmith.h", false}, true},
       {{"platform/platform.cpp", "base/fatal.h", false}, true},
       {{"system/display.cpp", "SDL2/SDL.h", true}, true},
       {{"toolkit/window.cpp", "SDL.h", true}, true},
@@ -162,14 +183,14 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"base/paths.cpp", "dirent.h", true}, true},
       {{"resfiles/resfiles.cpp", "fcntl.h", true}, true},
       {{"compilers/defs/defs.cpp", "unistd.h", true}, true},
-      {{"map34/mapfile.cpp", "sys/stat.h", true}, true},
+      {{"map/mapfile.cpp", "sys/stat.h", true}, true},
       {{"extractor/spillpak.cpp", "sys/types.h", true}, true},
       {{"tools/mukpack/mukpack.cpp", "platform/platform.h", false}, true},
       {{"bench/resfiles/x.cpp", "SDL2/SDL.h", true}, true},
-      {{"fuzz/map34/x.cpp", "SDL.h", true}, true},
+      {{"fuzz/map/x.cpp", "SDL.h", true}, true},
       {{"graphics/cel.cpp", "resfiles/resfiles.h", false}, false},
       {{"editor/gridsmith.cpp", "platform/platform.h", false}, false},
-      {{"map34/map34.cpp", "map34/map34til.h", false}, false},
+      {{"map/map34.cpp", "map/map34til.h", false}, false},
       {{"system/display.cpp", "cstdint", true}, false},
       {{"platform/sdl/sdl_backend.cpp", "SDL2/SDL.h", true}, false},
       {{"tests/platform/sdl_smoke_test.cpp", "SDL2/SDL.h", true}, false},
@@ -178,16 +199,27 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"tools/rescomp/rescomp.h", "resfiles/resformat.h", false}, false},
       {{"extractor/spillpak.cpp", "resfiles/mukformat.h", false}, false},
       {{"compilers/troopgen/troopgen.cpp", "compilers/defs/defs.h", false}, false},
-      {{"tools/render/render.cpp", "map34/mapview.h", false}, false},
+      {{"tools/render/render.cpp", "mapui/mapview.h", false}, true},
+      {{"tools/datagen/maps.cpp", "toolkit/msgbox.h", false}, true},
+      {{"map/map34bdg.cpp", "toolkit/msgbox.h", false}, true},
+      {{"map/map34bdg.cpp", "system/sound.h", false}, true},
+      {{"system/sound.cpp", "map/map34.h", false}, true},
+      {{"toolkit/window.cpp", "mapui/mapview.h", false}, true},
+      {{"map/mapfile.cpp", "mapui/mapfileui.h", false}, true},
+      {{"tools/render/render.cpp", "map/mapdraw.h", false}, false},
+      {{"map/mapdraw.cpp", "graphics/scene.h", false}, false},
+      {{"mapui/mapview.cpp", "map/mapdraw.h", false}, false},
+      {{"mapui/mapview.cpp", "toolkit/window.h", false}, false},
+      {{"editor/undo.cpp", "map/mapstate.h", false}, false},
       {{"platform/fs.cpp", "sys/file.h", true}, false},
       {{"platform/headless/headless.cpp", "unistd.h", true}, false},
       {{"tests/resfiles/files_test.cpp", "fcntl.h", true}, false},
       {{"bench/resfiles/x.cpp", "sys/stat.h", true}, false},
-      {{"fuzz/map34/x.cpp", "dirent.h", true}, false},
+      {{"fuzz/map/x.cpp", "dirent.h", true}, false},
       {{"extractor/spillpak.cpp", "platform/fs.h", false}, false},
       {{"base/paths.cpp", "platform/fs.h", false}, false},
-      {{"map34/mapfile.cpp", "strings.h", true}, false},
-      {{"map34/mapfile.cpp", "cstdio", true}, false},
+      {{"map/mapfile.cpp", "strings.h", true}, false},
+      {{"map/mapfile.cpp", "cstdio", true}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!Breach(c.inc).empty(), c.breach) << c.inc.from << " -> " << c.inc.what;

@@ -11,8 +11,8 @@
 #include <map>
 
 #include "base/bytes.h"
-#include "map34/map34til.h"
-#include "map34/reset.h"
+#include "map/map34til.h"
+#include "map/reset.h"
 #include "tests/scratch_dir.h"
 
 namespace {
@@ -199,8 +199,8 @@ TEST(DatagenTreeTest, WritingLeavesUnchangedFilesAloneAndReplacesChangedOnes) {
 
 class DatagenMapsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetMap34Layer(); }
-  void TearDown() override { ResetMap34Layer(); }
+  void SetUp() override { ResetMapLayer(); }
+  void TearDown() override { ResetMapLayer(); }
   // A tree with everything the maps need (action sets loose: the editor's
   // file layer finds them either way).
   void MakeTree() {
@@ -239,7 +239,7 @@ TEST_F(DatagenMapsTest, ARebuildReplacesItsOwnMapsButKeepsOnesTheUserSaved) {
     sums.replace(at + 11, 16, sum);
     stage.put("maps.sums", sums);
   }
-  ResetMap34Layer();
+  ResetMapLayer();
   ASSERT_TRUE(WriteDemoMaps(tree.root(), stage.root()));
   EXPECT_EQ(tree.read("mpp/oasis.mpp"), saved) << "the user's map was replaced";
   EXPECT_EQ(tree.read("mpp/valley.mpp"), valley) << "the older demo map was not brought up to date";

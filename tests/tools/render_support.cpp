@@ -81,7 +81,7 @@ std::vector<uint8_t> MapFileBytes(const FixtureMap& m) {
 #include <sys/stat.h>
 
 #include "graphics/celwrite.h"
-#include "map34/tilwrite.h"
+#include "map/tilwrite.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "graphics/gfx.h"
 #include "graphics/scene.h"
 #include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
-#include "map34/mapview.h"
-#include "map34/reset.h"
+#include "map/map34.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/mapfile.h"
+#include "mapui/mapview.h"
+#include "mapui/reset.h"
 #include "platform/image_write.h"
 #include "resfiles/resfiles.h"
 #include "tests/scratch_dir.h"
@@ -40,7 +40,7 @@ namespace {
 
 void ResetEverything() {
   ResetRenderState();
-  ResetMap34Layer();
+  ResetMapUiLayer();
 }
 
 std::string ReadStream(FILE* f) {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "graphics/celwrite.h"
-#include "map34/bdgwrite.h"
+#include "map/bdgwrite.h"
 #include "tools/datagen/art.h"
 #include "tools/datagen/datagen.h"
 

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/mapfile.h"
 #include "platform/fs.h"
 #include "resfiles/resfiles.h"
 #include "tools/datagen/art.h"

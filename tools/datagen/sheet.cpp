@@ -9,9 +9,9 @@
 
 #include "graphics/cel.h"
 #include "graphics/gfx.h"
-#include "map34/map34.h"
-#include "map34/map34adj.h"
-#include "map34/map34til.h"
+#include "map/map34.h"
+#include "map/map34adj.h"
+#include "map/map34til.h"
 #include "platform/fs.h"
 #include "platform/image_write.h"
 #include "resfiles/resfiles.h"

@@ -24,7 +24,7 @@
 #include <cmath>
 #include <functional>
 
-#include "map34/tilwrite.h"
+#include "map/tilwrite.h"
 #include "tools/datagen/art.h"
 #include "tools/datagen/datagen.h"
 

@@ -16,14 +16,15 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "base/hooks.h"
 #include "graphics/cel.h"
 #include "graphics/gfx.h"
-#include "map34/map34.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
+#include "map/map34.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/mapfile.h"
 #include "resfiles/resfiles.h"
 #include "tools/render/render_picture.h"
 
@@ -162,16 +163,16 @@ void CheckSlots(const RawMap& raw, std::vector<std::string>* problems, bool miss
   }
 }
 
-// A quiet load of the map in bytes. false with the reason when the reader
-// refused the file; *cut tells that it ended early.
-bool LoadBytes(std::vector<uint8_t>& bytes, std::string* error, bool* cut) {
+// A quiet load of the map in bytes into map, the current one. false with the
+// reason when the reader refused the file; *cut tells that it ended early.
+bool LoadBytes(Map& map, std::vector<uint8_t>& bytes, std::string* error, bool* cut) {
   FILE* f = ::fmemopen(bytes.data(), bytes.size(), "rb");
   if (!f) {
     *error = std::strerror(errno);
     return false;
   }
   MapReadReport report;
-  int failures = ReadMapFile(f, 0, &report);
+  int failures = ReadMapFile(map, f, &report);
   std::fclose(f);
   if (report.refused || (failures && !HaveMapGrid())) {
     *error = report.text.empty() ? "the map cannot be loaded" : report.text;
@@ -320,8 +321,21 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   }
 
   gRender.notices.clear();
+  // Each map in a Map of its own, current while it is checked and drawn.
+  // Afterwards the map that was current takes it over, so that the one drawn
+  // last is found loaded, as after the editor's load.
+  Map map;
+  struct HandOver {
+    Map& map;
+    Map* before = &CurrentMap();
+    ~HandOver() {
+      SetCurrentMap(before);
+      *before = std::move(map);
+    }
+  } handOver{map};
+  SetCurrentMap(&map);
   bool cut = false;
-  if (!LoadBytes(bytes, &error, &cut)) return fail(error);
+  if (!LoadBytes(map, bytes, &error, &cut)) return fail(error);
 
   if (o.mode == RENDER_CHECK) {
     std::vector<std::string> problems;

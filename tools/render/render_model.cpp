@@ -9,10 +9,10 @@
 
 #include "base/bytes.h"
 #include "graphics/sprite.h"
-#include "map34/map34.h"
-#include "map34/map34bdg.h"
-#include "map34/map34til.h"
-#include "map34/mapfile.h"
+#include "map/map34.h"
+#include "map/map34bdg.h"
+#include "map/map34til.h"
+#include "map/mapfile.h"
 #include "resfiles/resfiles.h"
 #include "tools/render/render.h"
 
