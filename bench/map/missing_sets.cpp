@@ -25,8 +25,8 @@
 #include "map/map34.h"
 #include "map/map34bdg.h"
 #include "map/map34til.h"
-#include "mapui/mapfileui.h"
 #include "map/tilwrite.h"
+#include "mapui/mapfileui.h"
 #include "resfiles/resfiles.h"
 
 namespace {
