@@ -2,7 +2,8 @@
 // to the layer order, and only the platform layer sees SDL.
 //
 //   platform <- base <- resfiles <- graphics <- system <- toolkit <- map34 <- editor
-//   map34 and below <- tools/render, tools/datagen
+//   map34 and below <- tools/render, tools/build, tools/mapjson, tools/datagen
+//   tools/mapjson <- tools/render, tools/build
 //   base and resfiles' layout headers <- compilers, extractor, tools/mukpack,
 //                                        tools/rescomp, tools/fntmake
 //   tests, bench and fuzz may include anything (but SDL)
@@ -65,8 +66,11 @@ std::string Breach(const Include& inc) {
   if (from == "tests" || from == "bench" || from == "fuzz") return "";
   if (from == to) return "";
   const int toRank = Rank(to);
-  if (from == "tools/render" || from == "tools/datagen") {
+  if (from == "tools/render" || from == "tools/datagen" || from == "tools/build" ||
+      from == "tools/mapjson") {
     if (toRank >= 0 && toRank <= Rank("map34")) return "";
+    // The map JSON is the one library the map tools share.
+    if (to == "tools/mapjson" && from != "tools/datagen") return "";
     return "a map tool uses map34 and the layers below it only";
   }
   if (from == "compilers" || from == "extractor" || from == "tools/mukpack" ||
