@@ -129,8 +129,8 @@ struct LineReader {
       }
       const char* start = buffer.data() + at;
       const void* nl = std::memchr(start, '\n', buffer.size() - at);
-      size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start)
-                       : buffer.size() - at;
+      size_t take =
+          nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : buffer.size() - at;
       if (!*tooLong && line->size() + take <= BUILD_MAX_LINE)
         line->append(start, take);
       else

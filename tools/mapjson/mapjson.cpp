@@ -51,7 +51,8 @@ OrderedJson CellLists(bool attributes) {
   int w = MapColumns(), h = MapRows();
   for (int x = 0; x < w; ++x) {
     OrderedJson column = OrderedJson::array();
-    for (int y = -4; y < h + 4; ++y) column.push_back(attributes ? GetCellAttrib(x, y) : GetCell(x, y));
+    for (int y = -4; y < h + 4; ++y)
+      column.push_back(attributes ? GetCellAttrib(x, y) : GetCell(x, y));
     columns.push_back(std::move(column));
   }
   return columns;
@@ -125,8 +126,9 @@ void OnlyFields(const Json& object, const std::string& where,
     bool ok = false;
     for (const char* k : known) ok = ok || it.key() == k;
     if (!ok)
-      Refuse(where.empty() ? ShowInputText(it.key()) : where,
-             where.empty() ? "is not a field of a map" : "unknown field " + ShowInputText(it.key()));
+      Refuse(
+          where.empty() ? ShowInputText(it.key()) : where,
+          where.empty() ? "is not a field of a map" : "unknown field " + ShowInputText(it.key()));
   }
 }
 
@@ -277,8 +279,7 @@ void ReadGrids(const Json& root, Doc& d) {
          [&](size_t x, size_t y, const Json& v) {
            std::string where = Index("heights", x, y);
            int h = static_cast<int>(Whole(v, where, 0, kMaxHeightLevel));
-           int slot = slots ? d.slots[x * d.rows + y]
-                            : CellSlot(d.terrain[x * stored + y + 4]);
+           int slot = slots ? d.slots[x * d.rows + y] : CellSlot(d.terrain[x * stored + y + 4]);
            int kind = slot < MAX_TILESETS ? d.kinds[slot] : -1;
            int now = slots ? 0 : CellHeightLevel(d.terrain[x * stored + y + 4]);
            // The editor paints heights on height tilesets only.
@@ -338,8 +339,9 @@ void ReadBuildingList(const Json& root, Doc& d) {
       FootprintCellAt(b.mapX, b.mapY, c, &x, &y);
       if (x < 0 || x >= d.columns || y < -4 || y >= d.rows + 4)
         Refuse(where, ShowInputText(b.name) + " at column " + std::to_string(b.mapX) + ", row " +
-                          std::to_string(b.mapY) + " leaves the grid: its footprint covers column " +
-                          std::to_string(x) + ", row " + std::to_string(y));
+                          std::to_string(b.mapY) +
+                          " leaves the grid: its footprint covers column " + std::to_string(x) +
+                          ", row " + std::to_string(y));
     }
     d.buildings.push_back(b);
   }
@@ -357,10 +359,10 @@ void ReadSpriteList(const Json& root, Doc& d) {
     const std::string where = Index("sprites", i);
     const Json& o = (*v)[i];
     if (!o.is_object()) Refuse(where, "is not an object");
-    OnlyFields(o, where,
-               {"mapX", "mapY", "offX", "offY", "actionSet", "startAction", "playAction",
-                "thenAction", "cellClass", "gameValue1", "gameValue2", "gameByte1", "gameByte2",
-                "gameByte3"});
+    OnlyFields(
+        o, where,
+        {"mapX", "mapY", "offX", "offY", "actionSet", "startAction", "playAction", "thenAction",
+         "cellClass", "gameValue1", "gameValue2", "gameByte1", "gameByte2", "gameByte3"});
     DocSprite s;
     s.mapX = static_cast<int>(WholeField(o, "mapX", where, INT32_MIN, INT32_MAX, nullptr));
     s.mapY = static_cast<int>(WholeField(o, "mapY", where, INT32_MIN, INT32_MAX, nullptr));
@@ -372,7 +374,8 @@ void ReadSpriteList(const Json& root, Doc& d) {
                         std::to_string(lastRow) + ")");
     s.offX = static_cast<int>(WholeField(o, "offX", where, 0, 126, &midX));
     s.offY = static_cast<int>(WholeField(o, "offY", where, 0, 126, &midY));
-    s.actionSet = static_cast<uint32_t>(WholeField(o, "actionSet", where, 0, 0xFFFFFFFFll, nullptr));
+    s.actionSet =
+        static_cast<uint32_t>(WholeField(o, "actionSet", where, 0, 0xFFFFFFFFll, nullptr));
     s.startAction = static_cast<int32_t>(WholeField(o, "startAction", where, i32lo, i32hi, &zero));
     s.playAction = static_cast<int32_t>(WholeField(o, "playAction", where, i32lo, i32hi, &none));
     s.thenAction = static_cast<int32_t>(WholeField(o, "thenAction", where, i32lo, i32hi, &none));
@@ -429,11 +432,18 @@ void PaintSlots(const Doc& d) {
 }
 
 // Paints the heights one level at a time, as the editor's height page
-// does: all cells up to level 1, then 2, ..., then down again where a grid
-// asks for less than the terrain holds. The spreading rule keeps
-// neighbours within one level, so it only ever smooths.
+// does: all cells up to level 1, then 2, ..., then down again where the
+// grid asks for less than the terrain held. The spreading rule keeps
+// neighbours within one level, so it only ever smooths; a cell it lifted
+// above its own height in the grid is left so, since lowering it again
+// would pull down the slope that lifted it.
 void PaintHeights(const Doc& d) {
   auto target = [&](int x, int y) { return d.heights[static_cast<size_t>(x) * d.rows + y]; };
+  std::vector<uint8_t> before(d.heights.size());
+  for (int x = 0; x < d.columns; ++x)
+    for (int y = 0; y < d.rows; ++y)
+      before[static_cast<size_t>(x) * d.rows + y] =
+          static_cast<uint8_t>(CellHeightLevel(GetCell(x, y)));
   auto paint = [&](int x, int y, int level) {
     uint32_t w = GetCell(x, y);
     int kind = SlotKind(CellSlot(w));
@@ -447,7 +457,9 @@ void PaintHeights(const Doc& d) {
   for (int level = kMaxHeightLevel - 1; level >= 0; --level)
     for (int x = 0; x < d.columns; ++x)
       for (int y = 0; y < d.rows; ++y)
-        if (target(x, y) <= level && CellHeightLevel(GetCell(x, y)) > level) paint(x, y, level);
+        if (target(x, y) <= level && before[static_cast<size_t>(x) * d.rows + y] > level &&
+            CellHeightLevel(GetCell(x, y)) > level)
+          paint(x, y, level);
 }
 
 template <typename T>
@@ -478,7 +490,8 @@ bool MakeMap(const Doc& d, std::string* error) {
   for (int x = 0; x < d.columns; ++x)
     for (int y = -4; y < d.rows + 4; ++y) {
       // What the file holds of the word; the rest loading works out again.
-      uint32_t w = d.terrain.empty() ? 0 : d.terrain[static_cast<size_t>(x) * stored + y + 4] & 0xFFFF;
+      uint32_t w =
+          d.terrain.empty() ? 0 : d.terrain[static_cast<size_t>(x) * stored + y + 4] & 0xFFFF;
       StoreCellTerrain(x, y, w);
       StoreCellAttrib(x, y, CellTileAttribute(w));
     }
@@ -557,7 +570,8 @@ std::string MapToJson(const std::string& file, int version) {
   j["rows"] = MapRows();
   j["comment"] = Latin1ToUtf8(GetMapComment(), MAP34_COMMENT_SIZE);
   OrderedJson names = OrderedJson::array();
-  for (int i = 0; i < MAX_TILESETS; ++i) names.push_back(Latin1ToUtf8(GetSlotName(i), MAP34_NAME_SIZE));
+  for (int i = 0; i < MAX_TILESETS; ++i)
+    names.push_back(Latin1ToUtf8(GetSlotName(i), MAP34_NAME_SIZE));
   j["tilesets"] = std::move(names);
   j["terrain"] = CellLists(false);
   j["attributes"] = CellLists(true);
