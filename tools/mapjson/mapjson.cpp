@@ -78,6 +78,10 @@ std::string Index(const std::string& where, size_t i, size_t j) {
 
 // A value as the user wrote it, short.
 std::string Shown(const Json& v) {
+  // Lists and objects are named, not written out: they may be nested
+  // deeper than writing them could go.
+  if (v.is_array()) return "a list";
+  if (v.is_object()) return "an object";
   std::string s = v.is_string() ? v.get<std::string>() : v.dump();
   if (s.size() > 40) s = s.substr(0, 37) + "...";
   return ShowInputText(s);
