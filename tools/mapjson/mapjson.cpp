@@ -271,9 +271,11 @@ void ReadGrids(const Json& root, Doc& d) {
     d.slots.resize(static_cast<size_t>(d.columns) * d.rows);
     Grid(*slots, "slots", d.columns, d.rows, playText.c_str(),
          [&](size_t x, size_t y, const Json& v) {
-           std::string where = Index("slots", x, y);
-           int s = static_cast<int>(Whole(v, where, 0, MAX_TILESETS - 1));
-           if (d.kinds[s] < 0) Refuse(where, "slot " + std::to_string(s) + " holds no tileset");
+           if (!v.is_number_unsigned() || v.get<uint64_t>() >= MAX_TILESETS)
+             Whole(v, Index("slots", x, y), 0, MAX_TILESETS - 1);
+           int s = static_cast<int>(v.get<uint64_t>());
+           if (d.kinds[s] < 0)
+             Refuse(Index("slots", x, y), "slot " + std::to_string(s) + " holds no tileset");
            d.slots[x * d.rows + y] = static_cast<uint8_t>(s);
          });
   }
@@ -281,15 +283,17 @@ void ReadGrids(const Json& root, Doc& d) {
     d.heights.resize(static_cast<size_t>(d.columns) * d.rows);
     Grid(*heights, "heights", d.columns, d.rows, playText.c_str(),
          [&](size_t x, size_t y, const Json& v) {
-           std::string where = Index("heights", x, y);
-           int h = static_cast<int>(Whole(v, where, 0, kMaxHeightLevel));
+           if (!v.is_number_unsigned() || v.get<uint64_t>() > kMaxHeightLevel)
+             Whole(v, Index("heights", x, y), 0, kMaxHeightLevel);
+           int h = static_cast<int>(v.get<uint64_t>());
            int slot = slots ? d.slots[x * d.rows + y] : CellSlot(d.terrain[x * stored + y + 4]);
            int kind = slot < MAX_TILESETS ? d.kinds[slot] : -1;
            int now = slots ? 0 : CellHeightLevel(d.terrain[x * stored + y + 4]);
            // The editor paints heights on height tilesets only.
            if (h != now && kind != TILESET_HEIGHT && kind != TILESET_HEIGHT_BLEND)
-             Refuse(where, "height " + std::to_string(h) + " on a cell of slot " +
-                               std::to_string(slot) + ", whose tileset has no slopes");
+             Refuse(Index("heights", x, y), "height " + std::to_string(h) + " on a cell of slot " +
+                                                std::to_string(slot) +
+                                                ", whose tileset has no slopes");
            d.heights[x * d.rows + y] = static_cast<uint8_t>(h);
          });
   }
@@ -297,8 +301,11 @@ void ReadGrids(const Json& root, Doc& d) {
     d.attributes.resize(static_cast<size_t>(d.columns) * stored);
     Grid(*attributes, "attributes", d.columns, stored, storedText.c_str(),
          [&](size_t x, size_t y, const Json& v) {
-           d.attributes[x * stored + y] =
-               static_cast<uint32_t>(Whole(v, Index("attributes", x, y), 0, 0xFFFFFFFFll));
+           // The name of the place is made only for a fault: there is one
+           // value a cell.
+           if (!v.is_number_unsigned() || v.get<uint64_t>() > 0xFFFFFFFFu)
+             Whole(v, Index("attributes", x, y), 0, 0xFFFFFFFFll);
+           d.attributes[x * stored + y] = static_cast<uint32_t>(v.get<uint64_t>());
          });
   }
 }
