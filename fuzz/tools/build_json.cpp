@@ -132,7 +132,6 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back("");
 }
 
-
 void GsFuzzRegressions(std::vector<std::string>& inputs) {
   // A deep list where a number belongs: naming it in the error wrote it out
   // recursively, past the end of the stack.

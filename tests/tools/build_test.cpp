@@ -159,9 +159,9 @@ TEST(BuildDemoMaps, ComeBackByteForByte) {
     std::string want = ReadFile(map), got = ReadFile(built);
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "the bytes differ first at offset "
-                             << std::distance(got.begin(),
-                                              std::mismatch(got.begin(), got.end(), want.begin())
-                                                  .first);
+                             << std::distance(
+                                    got.begin(),
+                                    std::mismatch(got.begin(), got.end(), want.begin()).first);
   }
   ResetEverything();
 }
@@ -216,8 +216,7 @@ TEST_F(BuildTest, SlotsAndHeightsArePaintedWithTheTileRules) {
               {"buildings", {{{"name", "STORAGE0"}, {"mapX", 9}, {"mapY", 7}}}},
               {"sprites", {{{"mapX", 2}, {"mapY", 2}, {"actionSet", 1}}}}};
   std::string err;
-  ASSERT_EQ(Build(tree.root(), {"-d", tree.path("out")}, map.dump() + "\n", &err), BUILD_OK)
-      << err;
+  ASSERT_EQ(Build(tree.root(), {"-d", tree.path("out")}, map.dump() + "\n", &err), BUILD_OK) << err;
   std::string path = tree.path("out/hill.mpp");
 
   std::string out;
@@ -275,7 +274,12 @@ TEST_F(BuildTest, FaultsNameTheFieldAndWriteNothing) {
        "terrain[2]: 13 values; a column holds 14 (rows -4 to 9)"},
       {"a tileset name reaching out", [](Json& j) { j["tilesets"][3] = "../x"; },
        "tilesets[3]: ../x is not a tileset name"},
-      {"a control byte shown", [](Json& j) { j["tilesets"][1] = "A\x01" "B"; },
+      {"a control byte shown",
+       [](Json& j) {
+         j["tilesets"][1] =
+             "A\x01"
+             "B";
+       },
        "tilesets[1]: A\\x01B is not a tileset name"},
       {"a missing tileset", [](Json& j) { j["tilesets"][2] = "NOSUCH"; },
        "tilesets[2]: the tileset NOSUCH.til cannot be found"},
@@ -292,8 +296,7 @@ TEST_F(BuildTest, FaultsNameTheFieldAndWriteNothing) {
        "sprites[1].offX: 127 is out of range (0 to 126)"},
       {"an even width", [](Json& j) { j["columns"] = 10; },
        "columns: 10 is even; a map has an odd number of columns"},
-      {"too many rows", [](Json& j) { j["rows"] = 256; },
-       "rows: 256 is out of range (1 to 255)"},
+      {"too many rows", [](Json& j) { j["rows"] = 256; }, "rows: 256 is out of range (1 to 255)"},
       {"a comment too long", [](Json& j) { j["comment"] = std::string(26, 'c'); },
        "comment: cccccccccccccccccccccccccc is longer than 25 characters"},
       {"a comment beyond Latin-1", [](Json& j) { j["comment"] = "\xe2\x82\xac"; },
@@ -302,7 +305,8 @@ TEST_F(BuildTest, FaultsNameTheFieldAndWriteNothing) {
        "slots: cannot stand beside terrain; give one of the two"},
       {"no cells at all", [](Json& j) { j.erase("terrain"); },
        "terrain: missing (give terrain, or slots and heights)"},
-      {"a height on a fixed set", [](Json& j) {
+      {"a height on a fixed set",
+       [](Json& j) {
          Json h = Json::array();
          for (int x = 0; x < 9; ++x) h.push_back(Json(std::vector<int>(6, 0)));
          h[1][1] = 3;
@@ -347,8 +351,7 @@ TEST_F(BuildTest, ABadLineLeavesTheOthersBuilt) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/c.mpp"));
 
   // Two maps of one name, and two maps for -o: the later one is refused.
-  EXPECT_EQ(Build(tree.root(), {"-d", dir}, c.dump() + "\n" + c.dump() + "\n", &err),
-            BUILD_FAILED);
+  EXPECT_EQ(Build(tree.root(), {"-d", dir}, c.dump() + "\n" + c.dump() + "\n", &err), BUILD_FAILED);
   EXPECT_NE(err.find("standard input:2: file: c.mpp was already built"), std::string::npos) << err;
   EXPECT_EQ(Build(tree.root(), {"-o", dir + "/one.mpp"}, c.dump() + "\n" + c.dump() + "\n", &err),
             BUILD_FAILED);
