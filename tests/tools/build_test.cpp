@@ -254,6 +254,98 @@ TEST_F(BuildTest, SlotsAndHeightsArePaintedWithTheTileRules) {
   EXPECT_EQ(FirstMapSprite()->playAction, -1);
 }
 
+// Loads a built map as the editor would; the number of cells whose tile is
+// not the one the adjacency rules choose.
+int TilesAgainstTheRules(const std::string& data, const std::string& path) {
+  ResetEverything();
+  RenderOptions o;
+  o.dataDirs = {data};
+  if (!SetUpRender(o, nullptr, stderr)) return -1;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  MapReadReport report;
+  int failures = ReadMapFile(f, 0, &report);
+  std::fclose(f);
+  if (failures) return -1;
+  int wrong = 0;
+  for (int x = 0; x < MapColumns(); ++x)
+    for (int y = -4; y < MapRows() + 4; ++y) {
+      int tile = ChooseTile(x, y);
+      if (tile >= 0 && tile != CellTileCode(GetCell(x, y))) ++wrong;
+    }
+  return wrong;
+}
+
+// On the demo tree's blend and height-blend sets: a lake painted into a
+// hill, and the oasis map with every hill lowered a level. Beaches and
+// slopes are chosen by the rules, and both maps check clean.
+TEST(BuildDemoTree, BlendsAndLoweredHillsFollowTheRules) {
+  std::string data = std::string(GS_BINARY_DIR) + "/bin";
+  if (!std::filesystem::exists(data + "/mpp/oasis.mpp"))
+    GTEST_SKIP() << "no demo data tree in " << data;
+  ScratchDir out;
+  const int columns = 21, rows = 16;
+  Json slots = Json::array(), heights = Json::array();
+  for (int x = 0; x < columns; ++x) {
+    Json s = Json::array(), h = Json::array();
+    for (int y = 0; y < rows; ++y) {
+      bool lake = std::abs(x - 6) + std::abs(y - 5) < 4;
+      s.push_back(lake ? 1 : 0);
+      h.push_back(lake ? 0 : std::max(0, 3 - (std::abs(x - 15) / 2 + std::abs(y - 9)) / 2));
+    }
+    slots.push_back(s);
+    heights.push_back(h);
+  }
+  Json lake = {{"file", "lake.mpp"}, {"columns", columns},
+               {"rows", rows},       {"tilesets", {"ARIDIM", "WTRARID"}},
+               {"slots", slots},     {"heights", heights}};
+
+  std::string oasis;
+  ASSERT_EQ(Render(data, {"--json", data + "/mpp/oasis.mpp"}, &oasis), RENDER_OK);
+  Json lower = Json::parse(oasis);
+  lower["file"] = "lower.mpp";
+  Json levels = Json::array();
+  int lowered = 0;
+  for (const Json& column : lower["terrain"]) {
+    Json h = Json::array();
+    for (int y = 4; y < 70 + 4; ++y) {
+      uint32_t w = column[y].get<uint32_t>();
+      int level = CellHeightLevel(w);
+      // Slot 0 is the height set; the others keep their heights.
+      bool down = CellSlot(w) == 0 && level > 0;
+      lowered += down;
+      h.push_back(down ? level - 1 : level);
+    }
+    levels.push_back(h);
+  }
+  ASSERT_GT(lowered, 50);
+  lower["heights"] = levels;
+  lower.erase("attributes");
+
+  std::string err;
+  ASSERT_EQ(Build(data, {"-d", out.root()}, lake.dump() + "\n" + lower.dump() + "\n", &err),
+            BUILD_OK)
+      << err;
+  for (const char* name : {"lower.mpp", "lake.mpp"}) {
+    SCOPED_TRACE(name);
+    std::string path = out.path(name), problems;
+    EXPECT_EQ(Render(data, {"--check", path}, &problems, &err), RENDER_OK) << problems << err;
+    EXPECT_EQ(TilesAgainstTheRules(data, path), 0);
+  }
+  // The lake, loaded last, has its beach: land at the water takes blend
+  // tiles, the water its edges.
+  int beach = 0, edges = 0;
+  for (int x = 0; x < columns; ++x)
+    for (int y = 0; y < rows; ++y) {
+      uint32_t w = GetCell(x, y);
+      beach += CellSlot(w) == 0 && CellTileNumber(w) >= 30 && CellTileNumber(w) <= 44;
+      edges += CellSlot(w) == 1 && CellTileNumber(w) != 0;
+    }
+  EXPECT_GT(beach, 4);
+  EXPECT_GT(edges, 4);
+  ResetEverything();
+}
+
 // ---- faults ------------------------------------------------------------------------
 
 // Each fault is named by its field and index, and nothing is written.

@@ -23,8 +23,9 @@ struct BuildOptions {
 constexpr int BUILD_OK = 0;
 constexpr int BUILD_FAILED = 2;  // a map could not be built, or a bad command line
 
-// The longest line taken: far above the JSON of the largest map.
-constexpr size_t BUILD_MAX_LINE = size_t{256} << 20;
+// The longest line taken: the JSON of the largest map, with full building
+// and sprite blocks, is below 40 MB.
+constexpr size_t BUILD_MAX_LINE = size_t{64} << 20;
 
 // false with the reason for a bad command line. --help sets help.
 bool ParseBuildArgs(int argc, const char* const* argv, BuildOptions* out, std::string* error);

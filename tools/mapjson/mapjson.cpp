@@ -314,6 +314,9 @@ void ReadBuildingList(const Json& root, Doc& d) {
   const Json* v = Field(root, "buildings");
   if (!v) return;
   if (!v->is_array()) Refuse("buildings", "is not a list");
+  // The file's counts are 16 bits.
+  if (v->size() > 0xFFFF)
+    Refuse("buildings", std::to_string(v->size()) + " buildings; a map holds at most 65535");
   const int64_t zero = 0, explosion = BUILDING_EXPLOSION_SET;
   constexpr int64_t u32 = 0xFFFFFFFFll;
   MakeDataDirectoryCurrent();
@@ -362,6 +365,8 @@ void ReadSpriteList(const Json& root, Doc& d) {
   const Json* v = Field(root, "sprites");
   if (!v) return;
   if (!v->is_array()) Refuse("sprites", "is not a list");
+  if (v->size() > 0xFFFF)
+    Refuse("sprites", std::to_string(v->size()) + " sprites; a map holds at most 65535");
   constexpr int64_t i32lo = INT32_MIN, i32hi = INT32_MAX;
   const int64_t zero = 0, none = -1, midX = 32, midY = 16;
   // A sprite's column and row are bytes of the file, and 255 is never used.
