@@ -40,7 +40,8 @@ struct MapJsonError {
 // stamped, the sprites, the off-map cells). "slots" and "heights" are
 // painted with the editor's adjacency rules. The whole text is checked
 // before anything of the current map is replaced: false with the reason,
-// the current map then as it was.
+// the current map then as it was. Like loading a map's buildings, this
+// makes the data directory current.
 bool MapJsonToMap(std::string_view text, MapFromJson* out, MapJsonError* error);
 
 // Text from the input, fit for an error message: bytes below 32 and 127 as
