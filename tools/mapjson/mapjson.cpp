@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -45,17 +46,34 @@ std::string Latin1ToUtf8(const char* s, size_t n) {
   return out;
 }
 
-// Terrain or attribute words of every stored cell, column by column.
-OrderedJson CellLists(bool attributes) {
-  OrderedJson columns = OrderedJson::array();
+// Terrain or attribute words of every stored cell, column by column, as
+// the JSON library would write them. The grids are nearly all of a map's
+// JSON; made as text they take a tenth of the time of a value per cell.
+std::string CellLists(bool attributes) {
+  std::string out = "[";
   int w = MapColumns(), h = MapRows();
+  out.reserve(static_cast<size_t>(w) * (h + 8) * 6 + 2);
+  char buf[16];
   for (int x = 0; x < w; ++x) {
-    OrderedJson column = OrderedJson::array();
-    for (int y = -4; y < h + 4; ++y)
-      column.push_back(attributes ? GetCellAttrib(x, y) : GetCell(x, y));
-    columns.push_back(std::move(column));
+    out += x ? ",[" : "[";
+    for (int y = -4; y < h + 4; ++y) {
+      if (y > -4) out += ',';
+      uint32_t v = attributes ? GetCellAttrib(x, y) : GetCell(x, y);
+      char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+      out.append(buf, end);
+    }
+    out += ']';
   }
-  return columns;
+  out += ']';
+  return out;
+}
+
+// Puts text in place of the null value of key. Every quote inside a text
+// is escaped in the written JSON, so "key":null can only be the key itself.
+void Splice(std::string& json, const char* key, const std::string& text) {
+  std::string marker = std::string("\"") + key + "\":null";
+  size_t at = json.find(marker);
+  if (at != std::string::npos) json.replace(at + marker.size() - 4, 4, text);
 }
 
 // ---- reading: the refusal ---------------------------------------------------------
@@ -589,8 +607,8 @@ std::string MapToJson(const std::string& file, int version) {
   for (int i = 0; i < MAX_TILESETS; ++i)
     names.push_back(Latin1ToUtf8(GetSlotName(i), MAP34_NAME_SIZE));
   j["tilesets"] = std::move(names);
-  j["terrain"] = CellLists(false);
-  j["attributes"] = CellLists(true);
+  j["terrain"] = nullptr;  // spliced in below
+  j["attributes"] = nullptr;
   OrderedJson buildings = OrderedJson::array();
   for (const Building* b = FirstBuilding(); b; b = b->next) {
     OrderedJson o;
@@ -629,7 +647,10 @@ std::string MapToJson(const std::string& file, int version) {
   j["sprites"] = std::move(sprites);
   // Non-ASCII as \u escapes: the line stays plain ASCII whatever the
   // terminal or diff tool makes of UTF-8.
-  return j.dump(-1, ' ', true);
+  std::string out = j.dump(-1, ' ', true);
+  Splice(out, "terrain", CellLists(false));
+  Splice(out, "attributes", CellLists(true));
+  return out;
 }
 
 bool MapJsonToMap(std::string_view text, MapFromJson* out, MapJsonError* error) {
