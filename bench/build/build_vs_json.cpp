@@ -4,6 +4,10 @@
 // ratio. The builder should take no more than twice the writer's time.
 //
 //   bench_build_build_vs_json [runs] [scratch-folder]
+//
+// The scratch folder is /dev/shm by default: the builder replaces its file
+// as the editor's save does, syncing it to the disk, and on a disk that sync
+// would time the disk rather than the program.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +23,9 @@
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  std::string base = argc > 2 ? argv[2] : "/tmp";
+  struct stat shm;
+  bool haveShm = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
+  std::string base = argc > 2 ? argv[2] : haveShm ? "/dev/shm" : "/tmp";
   std::string root = base + "/gs-bench-build-" + std::to_string(::getpid());
   ::mkdir(root.c_str(), 0777);
   std::string data = root + "/data";
@@ -33,7 +39,8 @@ int main(int argc, char** argv) {
   std::string map = root + "/big.mpp", json = root + "/big.json", out = root + "/again.mpp";
   {
     std::ofstream f(map, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   std::string once = std::string(RENDER_EXE) + " --data " + data + " --json " + map + " > " + json;
   if (std::system(once.c_str()) != 0) {
@@ -49,7 +56,8 @@ int main(int argc, char** argv) {
   double mw = Median(write), mb = Median(build);
   struct stat st;
   long long jsonBytes = ::stat(json.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-  std::printf("255 x 255 map, %lld bytes of JSON (median of %d)\n", jsonBytes, runs);
+  std::printf("255 x 255 map, %lld bytes of JSON, in %s (median of %d)\n", jsonBytes, base.c_str(),
+              runs);
   std::printf("gridsmith-render --json %8.1f ms\n", mw * 1000);
   std::printf("gridsmith-build         %8.1f ms\n", mb * 1000);
   std::printf("ratio build / json      %8.3f  (target: at most 2)\n", mb / mw);

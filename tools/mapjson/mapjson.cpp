@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -165,22 +166,179 @@ int64_t WholeField(const Json& object, const char* key, const std::string& where
   return Whole(*v, at, lo, hi);
 }
 
-// A grid of columns lists of `count` values, each read by cell(x, y, value,
-// where).
+// ---- reading: the grids as they are parsed ------------------------------------------
+
+// A grid holds a value a cell, nearly all of a map's JSON. The parser hands
+// them to Capture one by one instead of making a JSON value of each, which
+// takes most of a build's time; everything else becomes JSON values as
+// usual, with null standing in the grid's place.
+struct BadValue {
+  size_t x = 0, y = 0;
+  std::string shown;
+  bool wholeOutOfRange = false;  // a whole number below 0 or beyond 64 bits
+};
+
+struct CapturedGrid {
+  std::vector<std::vector<uint32_t>> columns;
+  bool hasBad = false;
+  BadValue bad;                     // the first value that is no whole number of 32 bits
+  size_t notListColumn = SIZE_MAX;  // the first column that is no list
+};
+
+const char* const kGridKeys[] = {"terrain", "attributes", "slots", "heights"};
+constexpr int kGrids = 4;
+
+class Capture {
+ public:
+  using string_t = Json::string_t;
+  explicit Capture(Json& root) : dom_(root, true) {}
+
+  CapturedGrid grids[kGrids];
+  bool captured[kGrids] = {};
+  bool failed = false;
+  size_t errorByte = 0;
+  std::string errorText;
+
+  bool null() { return grid_ ? Bad("null", false) : Dom().null(); }
+  bool boolean(bool v) { return grid_ ? Bad(v ? "true" : "false", false) : Dom().boolean(v); }
+  bool number_integer(Json::number_integer_t v) {
+    return grid_ ? Bad(std::to_string(v), true) : Dom().number_integer(v);
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    if (!grid_) return Dom().number_unsigned(v);
+    return v > 0xFFFFFFFFu ? Bad(std::to_string(v), true) : Value(static_cast<uint32_t>(v));
+  }
+  bool number_float(Json::number_float_t v, const string_t& text) {
+    return grid_ ? Bad(text, false) : Dom().number_float(v, text);
+  }
+  bool string(string_t& v) { return grid_ ? Bad(v, false) : Dom().string(v); }
+  bool binary(Json::binary_t& v) { return grid_ ? Bad("?", false) : Dom().binary(v); }
+  bool key(string_t& k) {
+    if (grid_) return true;
+    pending_ = -1;
+    if (depth_ == 1)
+      for (int i = 0; i < kGrids; ++i)
+        if (k == kGridKeys[i]) pending_ = i;
+    return dom_.key(k);
+  }
+  bool start_object(size_t n) {
+    if (grid_) return Open(false);
+    ++depth_;
+    return dom_.start_object(n);
+  }
+  bool end_object() {
+    if (grid_) return Close();
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(size_t n) {
+    if (grid_) return Open(true);
+    if (depth_ == 1 && pending_ >= 0) {
+      grid_ = &grids[pending_];
+      *grid_ = CapturedGrid{};
+      captured[pending_] = true;
+      pending_ = -1;
+      inGrid_ = 1;
+      return dom_.null();
+    }
+    ++depth_;
+    return dom_.start_array(n);
+  }
+  bool end_array() {
+    if (grid_) return Close();
+    --depth_;
+    return dom_.end_array();
+  }
+  bool parse_error(size_t byte, const std::string&, const nlohmann::detail::exception& e) {
+    failed = true;
+    errorByte = byte;
+    errorText = e.what();
+    return false;
+  }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<Json>& Dom() {
+    pending_ = -1;
+    return dom_;
+  }
+  // A value at the grid's own level is a column that is no list.
+  void NotAColumn() {
+    if (grid_->notListColumn == SIZE_MAX) grid_->notListColumn = grid_->columns.size();
+    grid_->columns.emplace_back();
+  }
+  bool Value(uint32_t v) {
+    if (inGrid_ == 1)
+      NotAColumn();
+    else if (inGrid_ == 2)
+      grid_->columns.back().push_back(v);
+    return true;
+  }
+  // A value that is no whole number of 32 bits: the first is kept, to be
+  // named if the reading gets that far.
+  bool Bad(std::string shown, bool wholeOutOfRange) {
+    if (inGrid_ == 2 && !grid_->hasBad) {
+      grid_->hasBad = true;
+      grid_->bad = BadValue{grid_->columns.size() - 1, grid_->columns.back().size(),
+                            std::move(shown), wholeOutOfRange};
+    }
+    return Value(0);
+  }
+  bool Open(bool list) {
+    if (inGrid_ == 1 && list) {
+      grid_->columns.emplace_back();
+      if (grid_->columns.size() > 1) grid_->columns.back().reserve(grid_->columns.front().size());
+    } else if (inGrid_ == 1) {
+      NotAColumn();
+    } else if (inGrid_ == 2) {
+      Bad(list ? "a list" : "an object", false);
+    }
+    ++inGrid_;
+    return true;
+  }
+  bool Close() {
+    if (--inGrid_ == 0) grid_ = nullptr;
+    return true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  int depth_ = 0;     // containers open outside the grids
+  int pending_ = -1;  // the grid a key of the map has just named
+  CapturedGrid* grid_ = nullptr;
+  int inGrid_ = 0;  // 1 in the grid's list, 2 in a column, more inside a value
+};
+
+// The grids the parser captured, by key.
+struct Grids {
+  const CapturedGrid* of[kGrids] = {};
+};
+
+// A grid of `columns` lists of `count` values, each read by cell(x, y,
+// value, bad): bad is the value's fault when it is no whole number.
 template <typename Cell>
-void Grid(const Json& v, const std::string& where, int columns, int count, const char* rowsText,
-          Cell&& cell) {
-  if (!v.is_array()) Refuse(where, "is not a list of columns");
-  if (v.size() != static_cast<size_t>(columns))
-    Refuse(where, std::to_string(v.size()) + " columns; the map has " + std::to_string(columns));
-  for (size_t x = 0; x < v.size(); ++x) {
-    const Json& column = v[x];
-    if (!column.is_array()) Refuse(Index(where, x), "is not a list");
+void Grid(const Json& v, const CapturedGrid* g, const std::string& where, int columns, int count,
+          const char* rowsText, Cell&& cell) {
+  if (!v.is_null() || !g) Refuse(where, "is not a list of columns");
+  if (g->columns.size() != static_cast<size_t>(columns))
+    Refuse(where,
+           std::to_string(g->columns.size()) + " columns; the map has " + std::to_string(columns));
+  for (size_t x = 0; x < g->columns.size(); ++x) {
+    const std::vector<uint32_t>& column = g->columns[x];
+    if (x == g->notListColumn) Refuse(Index(where, x), "is not a list");
     if (column.size() != static_cast<size_t>(count))
       Refuse(Index(where, x), std::to_string(column.size()) + " values; a column holds " +
                                   std::to_string(count) + " (" + rowsText + ")");
-    for (size_t y = 0; y < column.size(); ++y) cell(x, y, column[y]);
+    for (size_t y = 0; y < column.size(); ++y)
+      cell(x, y, column[y], g->hasBad && x == g->bad.x && y == g->bad.y ? &g->bad : nullptr);
   }
+}
+
+// A grid value out of 0 .. hi.
+[[noreturn]] void RefuseValue(const std::string& where, uint64_t v, const BadValue* bad,
+                              uint64_t hi) {
+  if (bad && !bad->wholeOutOfRange)
+    Refuse(where, ShowInputText(bad->shown) + " is not a whole number");
+  Refuse(where, (bad ? ShowInputText(bad->shown) : std::to_string(v)) + " is out of range (0 to " +
+                    std::to_string(hi) + ")");
 }
 
 // ---- reading: what the JSON says ----------------------------------------------------
@@ -203,15 +361,23 @@ struct DocSprite {
   uint8_t gameByte1 = 0, gameByte2 = 0, gameByte3 = 0;
 };
 
+// A captured grid once it is checked.
+struct GridView {
+  const CapturedGrid* g = nullptr;
+  bool empty() const { return !g; }
+  uint32_t at(size_t x, size_t i) const { return g->columns[x][i]; }
+};
+
 struct Doc {
   int columns = 0, rows = 0;
   std::string comment;
   std::string tilesets[MAX_TILESETS];
-  int kinds[MAX_TILESETS];              // of the tileset each slot will hold, -1 none
-  std::vector<uint32_t> terrain;        // columns x (rows + 8), or none
-  std::vector<uint8_t> slots, heights;  // columns x rows, or none
-  std::vector<uint32_t> attributes;     // columns x (rows + 8), or none
-  std::vector<DocBuilding> buildings;   // as the JSON lists them
+  int kinds[MAX_TILESETS];             // of the tileset each slot will hold, -1 none
+  GridView terrain;                    // [x][y + 4], rows -4 .. rows + 3, or none
+  GridView slots;                      // [x][y], rows 0 .. rows - 1, or none
+  GridView heights;                    // as slots
+  GridView attributes;                 // as terrain
+  std::vector<DocBuilding> buildings;  // as the JSON lists them
   std::vector<DocSprite> sprites;
 };
 
@@ -263,68 +429,58 @@ void ReadTilesets(const Json& root, Doc& d) {
   }
 }
 
-void ReadGrids(const Json& root, Doc& d) {
+void ReadGrids(const Json& root, const Grids& grids, Doc& d) {
   const Json* terrain = Field(root, "terrain");
+  const Json* attributes = Field(root, "attributes");
   const Json* slots = Field(root, "slots");
   const Json* heights = Field(root, "heights");
-  const Json* attributes = Field(root, "attributes");
   if (terrain && slots) Refuse("slots", "cannot stand beside terrain; give one of the two");
   if (!terrain && !slots) Refuse("terrain", "missing (give terrain, or slots and heights)");
   const int stored = d.rows + 8;
   const std::string storedText = "rows -4 to " + std::to_string(d.rows + 3);
   const std::string playText = "rows 0 to " + std::to_string(d.rows - 1);
+  // The name of a place is made only for a fault: there is one value a cell.
   if (terrain) {
-    d.terrain.resize(static_cast<size_t>(d.columns) * stored);
-    Grid(*terrain, "terrain", d.columns, stored, storedText.c_str(),
-         [&](size_t x, size_t y, const Json& v) {
-           if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
-             Refuse(Index("terrain", x, y), Shown(v) + " is not a cell word");
-           uint64_t w = v.get<uint64_t>();
-           if (w > 0xFFFFFFFFu || (w & ~uint64_t{kLoadedTerrainBits}))
-             Refuse(Index("terrain", x, y), Shown(v) + " is not a cell word");
-           d.terrain[x * stored + y] = static_cast<uint32_t>(w);
+    Grid(*terrain, grids.of[0], "terrain", d.columns, stored, storedText.c_str(),
+         [&](size_t x, size_t y, uint64_t w, const BadValue* bad) {
+           if (bad || w > 0xFFFFFFFFu || (w & ~uint64_t{kLoadedTerrainBits}))
+             Refuse(Index("terrain", x, y),
+                    (bad ? ShowInputText(bad->shown) : std::to_string(w)) + " is not a cell word");
          });
+    d.terrain.g = grids.of[0];
   }
   if (slots) {
-    d.slots.resize(static_cast<size_t>(d.columns) * d.rows);
-    Grid(*slots, "slots", d.columns, d.rows, playText.c_str(),
-         [&](size_t x, size_t y, const Json& v) {
-           if (!v.is_number_unsigned() || v.get<uint64_t>() >= MAX_TILESETS)
-             Whole(v, Index("slots", x, y), 0, MAX_TILESETS - 1);
-           int s = static_cast<int>(v.get<uint64_t>());
+    Grid(*slots, grids.of[2], "slots", d.columns, d.rows, playText.c_str(),
+         [&](size_t x, size_t y, uint64_t s, const BadValue* bad) {
+           if (bad || s >= MAX_TILESETS)
+             RefuseValue(Index("slots", x, y), s, bad, MAX_TILESETS - 1);
            if (d.kinds[s] < 0)
              Refuse(Index("slots", x, y), "slot " + std::to_string(s) + " holds no tileset");
-           d.slots[x * d.rows + y] = static_cast<uint8_t>(s);
          });
+    d.slots.g = grids.of[2];
   }
   if (heights) {
-    d.heights.resize(static_cast<size_t>(d.columns) * d.rows);
-    Grid(*heights, "heights", d.columns, d.rows, playText.c_str(),
-         [&](size_t x, size_t y, const Json& v) {
-           if (!v.is_number_unsigned() || v.get<uint64_t>() > kMaxHeightLevel)
-             Whole(v, Index("heights", x, y), 0, kMaxHeightLevel);
-           int h = static_cast<int>(v.get<uint64_t>());
-           int slot = slots ? d.slots[x * d.rows + y] : CellSlot(d.terrain[x * stored + y + 4]);
+    Grid(*heights, grids.of[3], "heights", d.columns, d.rows, playText.c_str(),
+         [&](size_t x, size_t y, uint64_t h, const BadValue* bad) {
+           if (bad || h > kMaxHeightLevel)
+             RefuseValue(Index("heights", x, y), h, bad, kMaxHeightLevel);
+           int slot = slots ? static_cast<int>(d.slots.at(x, y)) : CellSlot(d.terrain.at(x, y + 4));
            int kind = slot < MAX_TILESETS ? d.kinds[slot] : -1;
-           int now = slots ? 0 : CellHeightLevel(d.terrain[x * stored + y + 4]);
+           int now = slots ? 0 : CellHeightLevel(d.terrain.at(x, y + 4));
            // The editor paints heights on height tilesets only.
-           if (h != now && kind != TILESET_HEIGHT && kind != TILESET_HEIGHT_BLEND)
+           if (static_cast<int>(h) != now && kind != TILESET_HEIGHT && kind != TILESET_HEIGHT_BLEND)
              Refuse(Index("heights", x, y), "height " + std::to_string(h) + " on a cell of slot " +
                                                 std::to_string(slot) +
                                                 ", whose tileset has no slopes");
-           d.heights[x * d.rows + y] = static_cast<uint8_t>(h);
          });
+    d.heights.g = grids.of[3];
   }
   if (attributes) {
-    d.attributes.resize(static_cast<size_t>(d.columns) * stored);
-    Grid(*attributes, "attributes", d.columns, stored, storedText.c_str(),
-         [&](size_t x, size_t y, const Json& v) {
-           // The name of the place is made only for a fault: there is one
-           // value a cell.
-           if (!v.is_number_unsigned() || v.get<uint64_t>() > 0xFFFFFFFFu)
-             Whole(v, Index("attributes", x, y), 0, 0xFFFFFFFFll);
-           d.attributes[x * stored + y] = static_cast<uint32_t>(v.get<uint64_t>());
+    Grid(*attributes, grids.of[1], "attributes", d.columns, stored, storedText.c_str(),
+         [&](size_t x, size_t y, uint64_t a, const BadValue* bad) {
+           if (bad || a > 0xFFFFFFFFu) RefuseValue(Index("attributes", x, y), a, bad, 0xFFFFFFFFu);
          });
+    d.attributes.g = grids.of[1];
   }
 }
 
@@ -423,7 +579,7 @@ void ReadSpriteList(const Json& root, Doc& d) {
   }
 }
 
-void ReadDoc(const Json& root, Doc& d, MapFromJson* out) {
+void ReadDoc(const Json& root, const Grids& grids, Doc& d, MapFromJson* out) {
   if (!root.is_object()) Refuse("the map", "is not a JSON object");
   OnlyFields(root, "",
              {"file", "version", "columns", "rows", "comment", "tilesets", "terrain", "slots",
@@ -440,7 +596,7 @@ void ReadDoc(const Json& root, Doc& d, MapFromJson* out) {
   d.rows = static_cast<int>(WholeField(root, "rows", "", 1, MAP_MAX_ROWS, nullptr));
   if (const Json* c = Field(root, "comment")) d.comment = MapText(*c, "comment", MAP_COMMENT_BYTES);
   ReadTilesets(root, d);
-  ReadGrids(root, d);
+  ReadGrids(root, grids, d);
   ReadBuildingList(root, d);
   ReadSpriteList(root, d);
   out->comment = d.comment;
@@ -455,7 +611,7 @@ int SlotKind(int slot) { return slot < MAX_TILESETS ? SlotTilesetKind(slot) : -1
 void PaintSlots(const Doc& d) {
   for (int x = 0; x < d.columns; ++x)
     for (int y = 0; y < d.rows; ++y) {
-      uint32_t slot = d.slots[static_cast<size_t>(x) * d.rows + y];
+      uint32_t slot = d.slots.at(x, y);
       uint32_t w = GetCell(x, y);
       if (w == MAP34_BORDER_CELL) continue;
       if (SlotKind(static_cast<int>(slot)) == TILESET_FIXED)
@@ -472,8 +628,8 @@ void PaintSlots(const Doc& d) {
 // above its own height in the grid is left so, since lowering it again
 // would pull down the slope that lifted it.
 void PaintHeights(const Doc& d) {
-  auto target = [&](int x, int y) { return d.heights[static_cast<size_t>(x) * d.rows + y]; };
-  std::vector<uint8_t> before(d.heights.size());
+  auto target = [&](int x, int y) { return static_cast<int>(d.heights.at(x, y)); };
+  std::vector<uint8_t> before(static_cast<size_t>(d.columns) * d.rows);
   for (int x = 0; x < d.columns; ++x)
     for (int y = 0; y < d.rows; ++y)
       before[static_cast<size_t>(x) * d.rows + y] =
@@ -520,12 +676,10 @@ bool MakeMap(const Doc& d, std::string* error) {
     if (!IsEmptySlot(d.tilesets[i]))
       LoadTileset(GetTilesetSlot(i), (d.tilesets[i] + ".til").c_str(), i);
   }
-  const int stored = d.rows + 8;
   for (int x = 0; x < d.columns; ++x)
     for (int y = -4; y < d.rows + 4; ++y) {
       // What the file holds of the word; the rest loading works out again.
-      uint32_t w =
-          d.terrain.empty() ? 0 : d.terrain[static_cast<size_t>(x) * stored + y + 4] & 0xFFFF;
+      uint32_t w = d.terrain.empty() ? 0 : d.terrain.at(x, y + 4) & 0xFFFF;
       StoreCellTerrain(x, y, w);
       StoreCellAttrib(x, y, CellTileAttribute(w));
     }
@@ -561,8 +715,7 @@ bool MakeMap(const Doc& d, std::string* error) {
   MarkOffMapCells();
   if (!d.attributes.empty())
     for (int x = 0; x < d.columns; ++x)
-      for (int y = -4; y < d.rows + 4; ++y)
-        StoreCellAttrib(x, y, d.attributes[static_cast<size_t>(x) * stored + y + 4]);
+      for (int y = -4; y < d.rows + 4; ++y) StoreCellAttrib(x, y, d.attributes.at(x, y + 4));
   SetMapComment(d.comment.c_str());
   return true;
 }
@@ -657,19 +810,24 @@ bool MapJsonToMap(std::string_view text, MapFromJson* out, MapJsonError* error) 
   *out = MapFromJson{};
   *error = MapJsonError{};
   Json root;
+  auto capture = std::make_unique<Capture>(root);
   try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    error->column = std::max<size_t>(e.byte, 1);
-    error->text = ShowInputText(ParserText(e.what()));
-    return false;
+    Json::sax_parse(text.begin(), text.end(), capture.get());
   } catch (const std::exception& e) {
     error->text = ShowInputText(e.what());
     return false;
   }
+  if (capture->failed) {
+    error->column = std::max<size_t>(capture->errorByte, 1);
+    error->text = ShowInputText(ParserText(capture->errorText));
+    return false;
+  }
+  Grids grids;
+  for (int i = 0; i < kGrids; ++i)
+    if (capture->captured[i]) grids.of[i] = &capture->grids[i];
   Doc d;
   try {
-    ReadDoc(root, d, out);
+    ReadDoc(root, grids, d, out);
   } catch (const Refusal& r) {
     error->text = r.text;
     return false;
