@@ -652,17 +652,6 @@ void PaintHeights(const Doc& d) {
           paint(x, y, level);
 }
 
-template <typename T>
-void ReverseList(T*& head) {
-  T* done = nullptr;
-  while (T* t = head) {
-    head = t->next;
-    t->next = done;
-    done = t;
-  }
-  head = done;
-}
-
 bool MakeMap(const Doc& d, std::string* error) {
   RemoveAllBuildings();
   ClearMapSprites();
@@ -687,31 +676,33 @@ bool MakeMap(const Doc& d, std::string* error) {
   if (!d.heights.empty()) PaintHeights(d);
 
   // The loader creates and stamps the file's records in file order, each
-  // at the head of its list. The JSON lists the loaded lists, so the file
-  // order is the JSON's reversed: do as the loader does in that order, then
-  // turn the lists round so that the file is written in that order again.
-  for (auto it = d.buildings.rbegin(); it != d.buildings.rend(); ++it) {
-    Building* b = CreateBuilding(new Building, it->picture->name, it->mapX, it->mapY);
+  // at the head of its list, so the JSON (the loaded lists) stands in the
+  // reverse of the file's order. Made in the JSON's order, the lists come
+  // out in the file's order, to be written so; what the loader does to the
+  // cells is then done walking the lists, which is the file's order: the
+  // buildings stamped, the sprites' movement classes written.
+  for (const DocBuilding& j : d.buildings) {
+    Building* b = CreateBuilding(new Building, j.picture->name, j.mapX, j.mapY);
     if (!b) continue;  // checked before; the picture is cached
-    b->destroyActionSet = it->destroyActionSet;
-    b->destroyAction = it->destroyAction;
-    b->cellClass = it->cellClass;
-    b->destroyedClass = it->destroyedClass;
+    b->destroyActionSet = j.destroyActionSet;
+    b->destroyAction = j.destroyAction;
+    b->cellClass = j.cellClass;
+    b->destroyedClass = j.destroyedClass;
     // As the loader: destroyable only with a destroyed version to show.
-    std::string ruin = "bdg\\" + std::string(it->picture->name).substr(0, 7) + "1.bdg";
-    FILE* f = it->destroyable ? OpenArchivedFile(ruin.c_str(), "rb") : nullptr;
+    std::string ruin = "bdg\\" + std::string(j.picture->name).substr(0, 7) + "1.bdg";
+    FILE* f = j.destroyable ? OpenArchivedFile(ruin.c_str(), "rb") : nullptr;
     if (f) std::fclose(f);
     b->destroyable = f ? BUILDING_DESTROYABLE : 0;
-    b->flags = it->flags;
-    b->extra = it->extra;
-    StampBuilding(b, 1);
+    b->flags = j.flags;
+    b->extra = j.extra;
   }
-  ReverseList(gMap.buildings);
-  for (auto it = d.sprites.rbegin(); it != d.sprites.rend(); ++it)
-    CreateMapSprite(nullptr, it->actionSet, it->startAction, it->playAction, it->thenAction,
-                    it->mapX, it->mapY, it->offX, it->offY, it->cellClass, it->gameValue1,
-                    it->gameValue2, it->gameByte1, it->gameByte2, it->gameByte3);
-  ReverseList(gMap.sprites);
+  for (Building* b = FirstBuilding(); b; b = b->next) StampBuilding(b, 1);
+  for (const DocSprite& j : d.sprites)
+    CreateMapSprite(nullptr, j.actionSet, j.startAction, j.playAction, j.thenAction, j.mapX, j.mapY,
+                    j.offX, j.offY, j.cellClass, j.gameValue1, j.gameValue2, j.gameByte1,
+                    j.gameByte2, j.gameByte3);
+  for (MapSprite* s = FirstMapSprite(); s; s = s->next)
+    if (s->cellClass != -1) SetCellClass(s->_mapX, s->_mapY, static_cast<uint32_t>(s->cellClass));
   MarkOffMapCells();
   if (!d.attributes.empty())
     for (int x = 0; x < d.columns; ++x)
