@@ -187,6 +187,34 @@ TEST_F(BuildTest, EveryVersionBecomesTheCurrentFileOfTheSameContent) {
   }
 }
 
+// Records that overlap, where their order decides what a loaded map's cells
+// hold: the built file holds them in the file's order, byte for byte up to
+// the preview, and loads as the original does.
+TEST_F(BuildTest, OverlappingRecordsKeepTheFilesOrder) {
+  FixtureMap m = SmallFixtureMap(50);
+  FixtureBuilding tower = m.buildings[0];  // COTTAGE0 again, one cell on
+  tower.mapX = 3;
+  tower.flags = 0;
+  tower.cellClass = 6;
+  m.buildings.push_back(tower);
+  FixtureSprite second = m.sprites[1];  // on the same cell, another class
+  second.cellClass = 1;
+  second.startAction = 0;
+  m.sprites.push_back(second);
+  std::string json = JsonOf(Map("overlap.mpp", m));
+  std::string built = Built(json, "overlap.mpp");
+  ASSERT_FALSE(built.empty());
+  EXPECT_EQ(Content(JsonOf(tree.path("out/overlap.mpp"))), Content(json));
+  // The file's own records stand in the file's order: the fixture's bytes
+  // up to the preview.
+  std::vector<uint8_t> want = MapFileBytes(m);
+  size_t body = want.size() - 2 * 16 * 12 - MAP_TRAILER_SIZE;  // the preview is 16 x 12
+  ASSERT_GE(built.size(), body);
+  auto differ = std::mismatch(want.begin(), want.begin() + static_cast<long>(body),
+                              reinterpret_cast<const uint8_t*>(built.data()));
+  EXPECT_EQ(differ.first - want.begin(), static_cast<long>(body)) << "of " << body << " bytes";
+}
+
 // ---- less to write by hand ---------------------------------------------------------
 
 // Slots and heights only: every tile and slope is the one the adjacency rules
