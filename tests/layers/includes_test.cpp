@@ -4,7 +4,8 @@
 //
 //   platform <- base <- resfiles <- graphics <- system <- toolkit <- mapui <- editor
 //                                   graphics <- map <- mapui
-//   map and below <- tools/render, tools/datagen
+//   map and below <- tools/render, tools/build, tools/mapjson, tools/datagen
+//   tools/mapjson <- tools/render, tools/build
 //   base, platform/fs.h and resfiles' layout headers <- compilers, extractor,
 //                                        tools/mukpack, tools/rescomp, tools/fntmake
 //   tests, bench and fuzz may include anything (but SDL)
@@ -106,8 +107,11 @@ std::string Breach(const Include& inc) {
   const std::string to = FolderOf(inc.what);
   if (from == "tests" || from == "bench" || from == "fuzz") return "";
   if (from == to) return "";
-  if (from == "tools/render" || from == "tools/datagen") {
+  if (from == "tools/render" || from == "tools/datagen" || from == "tools/build" ||
+      from == "tools/mapjson") {
     if (to == "map" || IsBelow(to, *LayerOf("map"))) return "";
+    // The map JSON is the one library the map tools share.
+    if (to == "tools/mapjson" && from != "tools/datagen") return "";
     return "a map tool uses map and the layers below it only";
   }
   if (from == "compilers" || from == "extractor" || from == "tools/mukpack" ||
