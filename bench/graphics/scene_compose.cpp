@@ -5,10 +5,11 @@
 // 2. 200 animated sprites of 3 layers at each zoom: one 10 ms tick
 //    (AnimateSprites, then ComposeDirtyIntervals) must cost no more than
 //    composing the whole scene from scratch with those sprites on it.
-//
-// Frames last 60 to 120 ms, as the game's walking and idle animations do, so
-// a tick changes a part of the crowd. The same crowd with every frame lasting
-// 10 ms (every sprite changes on every tick) is timed too, for information.
+//    Frames last 60 to 120 ms, as the game's walking and idle animations do,
+//    so a tick changes a part of the crowd.
+// 3. The same crowd with every frame lasting 10 ms, so that every sprite
+//    changes on every tick: the tick may cost at most 1.1 times composing the
+//    whole scene under that crowd.
 //
 // Prints the ratios after the benchmark table.
 #include <benchmark/benchmark.h>
@@ -183,6 +184,25 @@ void BM_FullCompose(benchmark::State& state) {
 }
 BENCHMARK(BM_FullCompose)->Arg(2)->Arg(4)->Arg(8);
 
+// The whole scene under the crowd whose every sprite changes on every tick,
+// in the state a tick leaves it.
+void BM_FullComposeEveryFrame(benchmark::State& state) {
+  MakeScene(static_cast<int>(state.range(0)));
+  {
+    Crowd crowd(kFastSet);
+    for (int i = 0; i < 10; ++i) {
+      AnimateSprites(10);
+      ComposeDirtyIntervals();
+    }
+    for (auto _ : state) {
+      RenderSceneRect(0, 0, W, H);
+      benchmark::ClobberMemory();
+    }
+  }
+  FreeSceneBuffer();
+}
+BENCHMARK(BM_FullComposeEveryFrame)->Arg(2)->Arg(4)->Arg(8);
+
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
@@ -214,10 +234,16 @@ int main(int argc, char** argv) {
     std::printf("zoom %d: 10 ms tick of %d sprites / whole-scene compose: %.2f (limit 1.00) %s\n",
                 z, kSprites, r, r <= 1 ? "ok" : "SLOW");
     ok = ok && r <= 1;
-    std::string every = "BM_TickEveryFrame/" + std::to_string(z);
-    if (t.count(every))
-      std::printf("zoom %d: the same with every sprite changing on every tick: %.2f (no limit)\n",
-                  z, t[every] / t[full]);
+  }
+  for (int z : {2, 4, 8}) {
+    std::string tick = "BM_TickEveryFrame/" + std::to_string(z),
+                full = "BM_FullComposeEveryFrame/" + std::to_string(z);
+    if (!t.count(tick) || !t.count(full)) continue;
+    double r = t[tick] / t[full];
+    std::printf(
+        "zoom %d: tick with every sprite changing / whole-scene compose: %.2f (limit 1.10) %s\n", z,
+        r, r <= 1.1 ? "ok" : "SLOW");
+    ok = ok && r <= 1.1;
   }
   ResetSpriteState();
   ResetCelState();
