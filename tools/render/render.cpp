@@ -25,6 +25,7 @@
 #include "map34/map34til.h"
 #include "map34/mapfile.h"
 #include "resfiles/resfiles.h"
+#include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
 
 namespace {
@@ -43,7 +44,11 @@ const char kUsage[] =
     "  --check          list the map's problems, one line each; exit status 1\n"
     "                   when there are any\n"
     "  -d, --dir DIR    write the pictures into DIR (default: the current one)\n"
-    "  --zoom N         1 to 32, the view's zoom steps; 8 is full size\n"
+    "  --zoom N         1 to 32, the view's zoom steps; 8 is full size. Any map\n"
+    "                   at any zoom can be drawn: the largest, 255 x 255 cells at\n"
+    "                   zoom 32, is about 32500 x 33000 pixels. Pictures over 8\n"
+    "                   million pixels are drawn and written in bands of about\n"
+    "                   that many, in some 40 MB of memory\n"
     "  --overview       the overview picture (the map file's preview)\n"
     "  --grid           draw the grid edges of the tiles\n"
     "  --no-sprites     leave out the map sprites\n"
@@ -352,6 +357,10 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   po.grid = o.grid;
   po.sprites = o.sprites;
   po.buildings = o.buildings;
+  if (PictureNeedsBands(po)) {
+    if (!WriteMapPictureInBands(po, picturePath, 0, &error)) return fail(error);
+    return status;
+  }
   auto picture = std::make_unique<MapPicture>();
   if (!RenderLoadedMap(po, picture.get(), &error)) return fail(error);
   return std::max(status, WritePicture(std::move(picture), name, picturePath, err));
