@@ -295,6 +295,22 @@ void LinkPartSpans(SpritePart* part) {
   const bool mirrored = part->facing < 1;
   const int zoom = gScene.zoom;
   uint32_t used = 0;
+  if (cel->runBox) {
+    // Most of a crowd may lie outside the buffer (zoomed in, it shows a
+    // small part of the map): no run of such a part would be linked, so its
+    // runs are not walked.
+    const int32_t firstRow = SceneToScreen(ry + cel->runTop);
+    // (At double size a run's second row is inside only where its first is.)
+    const int32_t lastRow = SceneToScreen(ry + cel->runBottom - 1);
+    const int32_t lo = mirrored ? rx - cel->runRight : rx + cel->runLeft;
+    const int32_t hiEnd = mirrored ? rx - cel->runLeft : rx + cel->runRight;
+    if (lastRow < 0 || firstRow >= gScene.height || ScreenCeil(hiEnd) <= 0 ||
+        ScreenCeil(lo) >= gScene.width) {
+      part->spansUsed = 0;
+      gScene.changed = true;
+      return;
+    }
+  }
   size_t at = 0;
   for (CelRun r; cel->NextRun(&at, &r);) {
     if (zoom == 2 && (r.row & 1)) continue;
@@ -361,14 +377,14 @@ const Span* SceneRow(int32_t row) {
   if (row < 0 || row >= SCENE_MAX_ROWS) return nullptr;
   Span* w = gScene.waiting[row];
   if (!w) return gScene.rows[row];
-  std::vector<Span*>& sorting = gScene.sorting;
+  auto& sorting = gScene.sorting;
   sorting.clear();
-  for (; w; w = w->next) sorting.push_back(w);
-  auto before = [](const Span* a, const Span* b) { return a->x < b->x; };
+  for (; w; w = w->next) sorting.emplace_back(w->x, w);
+  auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (sorting.size() <= 32) {
     // A tick's few spans a row: insertion, stable and without allocating.
     for (size_t i = 1; i < sorting.size(); ++i) {
-      Span* s = sorting[i];
+      auto s = sorting[i];
       size_t j = i;
       for (; j > 0 && before(s, sorting[j - 1]); --j) sorting[j] = sorting[j - 1];
       sorting[j] = s;
@@ -377,8 +393,8 @@ const Span* SceneRow(int32_t row) {
     std::stable_sort(sorting.begin(), sorting.end(), before);
   }
   Span** link = &gScene.rows[row];
-  for (Span* s : sorting) {
-    while (*link && (*link)->x <= s->x) link = &(*link)->next;
+  for (auto [x, s] : sorting) {
+    while (*link && (*link)->x <= x) link = &(*link)->next;
     s->next = *link;
     if (s->next) s->next->link = &s->next;
     s->link = link;

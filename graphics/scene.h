@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct Cel;
@@ -77,7 +78,7 @@ struct SceneState {
   // waitingTail: the link field the next one goes into (null: the head).
   Span* waiting[SCENE_MAX_ROWS] = {};
   Span** waitingTail[SCENE_MAX_ROWS] = {};
-  std::vector<Span*> sorting;  // scratch of that pass
+  std::vector<std::pair<int16_t, Span*>> sorting;  // scratch of that pass: x, span
   DirtyInterval pool[SCENE_INTERVALS];
   DirtyInterval* freeList = nullptr;
   DirtyInterval* dirty[SCENE_MAX_ROWS] = {};

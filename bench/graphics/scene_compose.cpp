@@ -171,6 +171,22 @@ void BM_TickEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TickEveryFrame)->Arg(2)->Arg(4)->Arg(8);
 
+// The tick above without its flush: the sprites' own stepping and the
+// relinking of their spans, which no way of composing can save.
+void BM_AnimateEveryFrame(benchmark::State& state) {
+  MakeScene(static_cast<int>(state.range(0)));
+  {
+    Crowd crowd(kFastSet);
+    for (auto _ : state) {
+      AnimateSprites(10);
+      ClearDirtyIntervals();
+      benchmark::ClobberMemory();
+    }
+  }
+  FreeSceneBuffer();
+}
+BENCHMARK(BM_AnimateEveryFrame)->Arg(2)->Arg(4)->Arg(8);
+
 void BM_FullCompose(benchmark::State& state) {
   MakeScene(static_cast<int>(state.range(0)));
   {
@@ -244,6 +260,10 @@ int main(int argc, char** argv) {
         "zoom %d: tick with every sprite changing / whole-scene compose: %.2f (limit 1.10) %s\n", z,
         r, r <= 1.1 ? "ok" : "SLOW");
     ok = ok && r <= 1.1;
+    std::string animate = "BM_AnimateEveryFrame/" + std::to_string(z);
+    if (t.count(animate))
+      std::printf("zoom %d:   of it the stepping and relinking alone: %.2f, the flush: %.2f\n", z,
+                  t[animate] / t[full], (t[tick] - t[animate]) / t[full]);
   }
   ResetSpriteState();
   ResetCelState();

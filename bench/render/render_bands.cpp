@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   for (int zoom : {8, 16, 32}) {
     Row r{zoom, 254.0 * 4 * zoom * 256.0 * 4 * zoom / 1e6, {}, 0};
     for (int i = 0; i < runs; ++i) {
-      Measure got = RunMeasured({RENDER_EXE, "--data", data, "-d", out, "--zoom",
-                                 std::to_string(zoom), map});
+      Measure got =
+          RunMeasured({RENDER_EXE, "--data", data, "-d", out, "--zoom", std::to_string(zoom), map});
       r.seconds.push_back(got.seconds);
       r.peakKb = std::max(r.peakKb, got.peakKb);
       ::unlink((out + "/big.png").c_str());

@@ -282,6 +282,40 @@ TEST_F(SceneTest, CelsDrawnIntoTheBufferAndSpritePartsAgreeAtHalfSize) {
   }
 }
 
+// A part mostly beyond an edge of the buffer still shows the runs that reach
+// in, at every zoom and either way round.
+TEST_F(SceneTest, PartsReachingInFromBeyondTheEdgesShowWhatReachesIn) {
+  CelDesc d;
+  d.width = 12;
+  d.height = 8;
+  d.runs.push_back({1, 0, {1, 2, 3, 4}});
+  d.runs.push_back({0, 2, {5, 6}});
+  d.runs.push_back({8, 6, {7, 8, 9}});
+  Cel* cel = MakeCel(d);
+  for (int zoom : {2, 4, 8}) {
+    SetSceneZoom(zoom);
+    const int32_t sw = ScreenToScene(W), sh = ScreenToScene(H);
+    std::vector<std::pair<int, int>> places;
+    for (int x : {-10, -8, -4, 0, sw / 2, sw - 4, sw, sw + 6, sw + 8})
+      for (int y : {-8, -6, -2, 0, sh / 2, sh - 2, sh}) places.push_back({x, y});
+    for (int facing : {1, -1})
+      for (auto [x, y] : places) {
+        FillBuffer(0, 0);
+        DrawCelToScene(cel, SceneToScreen(x), SceneToScreen(y), 200, facing, 0);
+        std::vector<uint16_t> drawn(gScene.colour, gScene.colour + W * H);
+        FillBuffer(0, 0);
+        SpritePart* p = Place(cel, x, y, 200, facing);
+        RenderSceneRect(0, 0, W, H);
+        for (int row = 0; row < H; ++row)
+          for (int col = 0; col < W; ++col)
+            ASSERT_EQ(At(col, row), drawn[static_cast<size_t>(row) * W + col])
+                << "zoom " << zoom << " at " << x << "," << y << " facing " << facing << ": pixel "
+                << col << "," << row;
+        RemovePart(p);
+      }
+  }
+}
+
 TEST_F(SceneTest, SpritePartsCompositeOverTheBufferWithDepthAndFilters) {
   FillBuffer(0x0421, 0);
   // A building in the buffer at depth 60 over columns 10-14 of row 6.
