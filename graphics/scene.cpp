@@ -336,12 +336,10 @@ void LinkPartSpans(SpritePart* part) {
       s.pixels = mirrored ? r.pixels + r.count - 1 : r.pixels;
       s.owner = part;
       // To the end of the row's waiting list; SceneRow puts it in order.
-      Span** tail = gScene.waitingTail[srow] ? gScene.waitingTail[srow] : &gScene.waiting[srow];
       s.next = nullptr;
-      s.link = tail;
+      s.link = nullptr;
       s.waiting = true;
-      *tail = &s;
-      gScene.waitingTail[srow] = &s.next;
+      gScene.waiting[srow].emplace_back(s.x, &s);
       AddDirtyInterval(sx, r.count, srow);
     }
   }
@@ -354,8 +352,16 @@ void UnlinkPartSpans(SpritePart* part) {
   uint32_t used = part->spansUsed < part->spanCount ? part->spansUsed : part->spanCount;
   for (uint32_t i = 0; i < used; ++i) {
     Span& s = part->spans[i];
+    if (s.waiting) {
+      // Placed and taken away before its row was read (a few at most).
+      auto& w = gScene.waiting[s.row];
+      auto at = std::find_if(w.begin(), w.end(), [&](const auto& e) { return e.second == &s; });
+      if (at != w.end()) w.erase(at);
+      s.waiting = false;
+      AddDirtyInterval(s.x, s.length, s.row);
+      continue;
+    }
     if (!s.link) continue;
-    if (s.waiting && gScene.waitingTail[s.row] == &s.next) gScene.waitingTail[s.row] = s.link;
     *s.link = s.next;
     if (s.next) s.next->link = s.link;
     s.link = nullptr;
@@ -375,11 +381,9 @@ void UnlinkPartSpans(SpritePart* part) {
 // spans of equal depth.
 const Span* SceneRow(int32_t row) {
   if (row < 0 || row >= SCENE_MAX_ROWS) return nullptr;
-  Span* w = gScene.waiting[row];
-  if (!w) return gScene.rows[row];
-  auto& sorting = gScene.sorting;
-  sorting.clear();
-  for (; w; w = w->next) sorting.emplace_back(w->x, w);
+  auto& sorting = gScene.waiting[row];
+  if (sorting.empty()) return gScene.rows[row];
+  // The x beside the span in the list: sorting reads no span.
   auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (sorting.size() <= 32) {
     // A tick's few spans a row: insertion, stable and without allocating.
@@ -402,16 +406,14 @@ const Span* SceneRow(int32_t row) {
     *link = s;
     link = &s->next;
   }
-  gScene.waiting[row] = nullptr;
-  gScene.waitingTail[row] = nullptr;
+  sorting.clear();  // keeps its room for the next tick
   return gScene.rows[row];
 }
 
 void ClearSceneRows() {
   for (int r = 0; r < SCENE_MAX_ROWS; ++r) {
     gScene.rows[r] = nullptr;
-    gScene.waiting[r] = nullptr;
-    gScene.waitingTail[r] = nullptr;
+    gScene.waiting[r].clear();
   }
 }
 

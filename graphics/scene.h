@@ -46,7 +46,7 @@ struct Span {
   int8_t step = 2;                   // +2 forward, -2 mirrored (bytes, as the pointer moves)
   uint8_t phase = 0;                 // low bit of the run's start
   int16_t row = 0;                   // the screen row it is linked into
-  bool waiting = false;              // linked to the row's waiting list, not yet in order
+  bool waiting = false;              // in the row's waiting list, not yet in the row list
   const uint16_t* pixels = nullptr;  // first pixel to read (the last one when mirrored)
   Span* next = nullptr;              // next span of the same row list
   Span** link = nullptr;             // the pointer that points here (null: not linked)
@@ -73,12 +73,10 @@ struct SceneState {
   bool changed = false;  // a part was placed since the last ComposeDirtyIntervals
 
   Span* rows[SCENE_MAX_ROWS] = {};
-  // Spans placed since the row list was last read, in the order they were
-  // placed; they join the row list in one pass when it is read (SceneRow).
-  // waitingTail: the link field the next one goes into (null: the head).
-  Span* waiting[SCENE_MAX_ROWS] = {};
-  Span** waitingTail[SCENE_MAX_ROWS] = {};
-  std::vector<std::pair<int16_t, Span*>> sorting;  // scratch of that pass: x, span
+  // Spans placed since the row list was last read (x and span), in the
+  // order they were placed; they join the row list in one pass when it is
+  // read (SceneRow).
+  std::vector<std::pair<int16_t, Span*>> waiting[SCENE_MAX_ROWS];
   DirtyInterval pool[SCENE_INTERVALS];
   DirtyInterval* freeList = nullptr;
   DirtyInterval* dirty[SCENE_MAX_ROWS] = {};
