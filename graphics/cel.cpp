@@ -1,6 +1,7 @@
 // The cel cache and the page file reader.
 #include "graphics/cel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -111,6 +112,7 @@ bool ReadCelRecord(ByteReader& in, Cel* out) {
   out->runs = nullptr;
   out->runCount = 0;
   out->dataSize = 0;
+  out->runBox = false;
   if (!in.ok() || size < CEL_RECORD_HEAD) return false;
   uint32_t left = size - CEL_RECORD_HEAD;
   // The run data can never be longer than what the buffer still holds; a
@@ -129,6 +131,17 @@ bool ReadCelRecord(ByteReader& in, Cel* out) {
     runs[word] = static_cast<uint16_t>(x);
     runs[word + 1] = static_cast<uint16_t>(row);
     runs[word + 2] = pixels;
+    if (count == 0) {
+      out->runLeft = x;
+      out->runRight = x + pixels;
+      out->runTop = row;
+      out->runBottom = row + 1;
+    } else {
+      out->runLeft = std::min<int32_t>(out->runLeft, x);
+      out->runRight = std::max<int32_t>(out->runRight, x + pixels);
+      out->runTop = std::min<int32_t>(out->runTop, row);
+      out->runBottom = std::max<int32_t>(out->runBottom, row + 1);
+    }
     if (!in.has(2u * pixels)) break;
     const uint8_t* src = in.here();
     for (uint32_t i = 0; i < pixels; ++i) runs[word + 3 + i] = GetU16(src + 2 * i);
@@ -145,6 +158,7 @@ bool ReadCelRecord(ByteReader& in, Cel* out) {
   out->runs = runs;
   out->runCount = count;
   out->dataSize = size - CEL_RECORD_HEAD;
+  out->runBox = count > 0;
   return true;
 }
 

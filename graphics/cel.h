@@ -43,6 +43,11 @@ struct Cel {
   uint32_t dataSize = 0;  // bytes of run data (record size - 14)
   int16_t originX = 0, originY = 0, baseRow = 0, width = 0, height = 0;
   uint32_t runCount = 0;
+  // The box the runs cover (x runLeft .. runRight - 1, rows runTop ..
+  // runBottom - 1), which a broken page need not keep to the cel's size;
+  // runBox false when it is not known.
+  bool runBox = false;
+  int32_t runLeft = 0, runRight = 0, runTop = 0, runBottom = 0;
   int32_t page = CEL_FAILED;
   int32_t cel = CEL_FAILED;
   Cel* nextPage = nullptr;  // first level: the lowest cel of the next page

@@ -28,6 +28,8 @@ void LinkPool() {
   }
   gScene.freeCount = SCENE_INTERVALS;
   for (auto& d : gScene.dirty) d = nullptr;
+  gScene.dirtyCost = 0;
+  gScene.wholeDirty = false;
 }
 
 DirtyInterval* TakeInterval() {
@@ -43,6 +45,13 @@ void GiveInterval(DirtyInterval* d) {
   d->next = gScene.freeList;
   gScene.freeList = d;
   ++gScene.freeCount;
+}
+
+// The price of composing one dirty interval: its pixels on the screen (no
+// more than a row holds) and the fixed price of a stretch.
+int64_t IntervalCost(const DirtyInterval* d) {
+  int64_t pixels = ((int64_t{d->end} - d->start + 1) << gScene.shift) >> 2;
+  return SCENE_STRETCH_COST + std::clamp<int64_t>(pixels, 0, gScene.width);
 }
 
 void SetZoomSteps(int level) {
@@ -80,7 +89,7 @@ bool CreateSceneBuffer(int32_t extentX, int32_t extentY, int32_t screenX, int32_
   gScene.originY = 0;
   if (gScene.zoom != 2 && gScene.zoom != 8) SetZoomSteps(4);
   LinkPool();
-  for (auto& r : gScene.rows) r = nullptr;
+  ClearSceneRows();
   RefreshParts();
   return true;
 }
@@ -282,6 +291,22 @@ void LinkPartSpans(SpritePart* part) {
   const bool mirrored = part->facing < 1;
   const int zoom = gScene.zoom;
   uint32_t used = 0;
+  if (cel->runBox) {
+    // Most of a crowd may lie outside the buffer (zoomed in, it shows a
+    // small part of the map): no run of such a part would be linked, so its
+    // runs are not walked.
+    const int32_t firstRow = SceneToScreen(ry + cel->runTop);
+    // (At double size a run's second row is inside only where its first is.)
+    const int32_t lastRow = SceneToScreen(ry + cel->runBottom - 1);
+    const int32_t lo = mirrored ? rx - cel->runRight : rx + cel->runLeft;
+    const int32_t hiEnd = mirrored ? rx - cel->runLeft : rx + cel->runRight;
+    if (lastRow < 0 || firstRow >= gScene.height || ScreenCeil(hiEnd) <= 0 ||
+        ScreenCeil(lo) >= gScene.width) {
+      part->spansUsed = 0;
+      gScene.changed = true;
+      return;
+    }
+  }
   size_t at = 0;
   for (CelRun r; cel->NextRun(&at, &r);) {
     if (zoom == 2 && (r.row & 1)) continue;
@@ -306,13 +331,11 @@ void LinkPartSpans(SpritePart* part) {
       s.row = static_cast<int16_t>(srow);
       s.pixels = mirrored ? r.pixels + r.count - 1 : r.pixels;
       s.owner = part;
-      // In x order; equal x goes after the ones already there.
-      Span** link = &gScene.rows[srow];
-      while (*link && (*link)->x <= s.x) link = &(*link)->next;
-      s.next = *link;
-      if (s.next) s.next->link = &s.next;
-      s.link = link;
-      *link = &s;
+      // To the end of the row's waiting list; SceneRow puts it in order.
+      s.next = nullptr;
+      s.link = nullptr;
+      s.waiting = true;
+      gScene.waiting[srow].emplace_back(s.x, &s);
       AddDirtyInterval(sx, r.count, srow);
     }
   }
@@ -325,18 +348,104 @@ void UnlinkPartSpans(SpritePart* part) {
   uint32_t used = part->spansUsed < part->spanCount ? part->spansUsed : part->spanCount;
   for (uint32_t i = 0; i < used; ++i) {
     Span& s = part->spans[i];
+    if (s.waiting) {
+      // Placed and taken away before its row was read (a few at most).
+      auto& w = gScene.waiting[s.row];
+      auto at = std::find_if(w.begin(), w.end(), [&](const auto& e) { return e.second == &s; });
+      if (at != w.end()) w.erase(at);
+      s.waiting = false;
+      AddDirtyInterval(s.x, s.length, s.row);
+      continue;
+    }
     if (!s.link) continue;
     *s.link = s.next;
     if (s.next) s.next->link = s.link;
     s.link = nullptr;
     s.next = nullptr;
+    s.waiting = false;
     AddDirtyInterval(s.x, s.length, s.row);
   }
   part->spansUsed = 0;
   part->flags &= ~PART_IN_SCENE;
 }
 
+// Placing a crowd (every sprite changing on one tick) would walk a row list
+// for every span, the bulk of the tick. The spans wait instead and join the
+// list here, sorted, in one walk. Sorting them stably by x and merging them
+// after the listed spans of equal x gives the very order that linking them
+// one by one in the order they were placed gives, which decides between
+// spans of equal depth.
+const Span* SceneRow(int32_t row) {
+  if (row < 0 || row >= SCENE_MAX_ROWS) return nullptr;
+  auto& sorting = gScene.waiting[row];
+  if (sorting.empty()) return gScene.rows[row];
+  // The x beside the span in the list: sorting reads no span.
+  auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (sorting.size() <= 32) {
+    // A tick's few spans a row: insertion, stable and without allocating.
+    for (size_t i = 1; i < sorting.size(); ++i) {
+      auto s = sorting[i];
+      size_t j = i;
+      for (; j > 0 && before(s, sorting[j - 1]); --j) sorting[j] = sorting[j - 1];
+      sorting[j] = s;
+    }
+  } else {
+    std::stable_sort(sorting.begin(), sorting.end(), before);
+  }
+  Span** link = &gScene.rows[row];
+  for (auto [x, s] : sorting) {
+    while (*link && (*link)->x <= x) link = &(*link)->next;
+    s->next = *link;
+    if (s->next) s->next->link = &s->next;
+    s->link = link;
+    s->waiting = false;
+    *link = s;
+    link = &s->next;
+  }
+  sorting.clear();  // keeps its room for the next tick
+  return gScene.rows[row];
+}
+
+void ClearSceneRows() {
+  for (int r = 0; r < SCENE_MAX_ROWS; ++r) {
+    gScene.rows[r] = nullptr;
+    gScene.waiting[r].clear();
+  }
+}
+
 // ---- dirty intervals -----------------------------------------------------------
+
+namespace {
+
+void SceneRange(int32_t x, int32_t width, int32_t* xs, int32_t* xe);
+
+// Many scattered intervals (every sprite of a crowd changing at once) cost
+// more to compose one by one than the whole scene does: every row becomes one
+// interval over the whole buffer, and what is added later mostly falls
+// inside it. Pixels that were not dirty are composed to what the screen
+// shows already, so the flush gives the same picture. Parts of intervals
+// outside the buffer are never drawn, so nothing is lost by dropping them.
+void MakeEveryRowDirty() {
+  int32_t xs, xe;
+  SceneRange(0, gScene.width, &xs, &xe);
+  gScene.dirtyCost = 0;
+  for (int r = 0; r < gScene.height; ++r) {
+    DirtyInterval* d = gScene.dirty[r];
+    while (d) {
+      DirtyInterval* n = d->next;
+      GiveInterval(d);
+      d = n;
+    }
+    DirtyInterval* whole = TakeInterval();
+    whole->start = xs;
+    whole->end = xe;
+    gScene.dirty[r] = whole;
+    gScene.dirtyCost += IntervalCost(whole);
+  }
+  gScene.wholeDirty = true;
+}
+
+}  // namespace
 
 void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
   if (row < 0 || row >= gScene.height || row >= SCENE_MAX_ROWS || length < 1) return;
@@ -351,8 +460,11 @@ void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
   if (length > 2 * kFar) length = 2 * kFar;
   int32_t end = x + length - 1;
   DirtyInterval** link = &gScene.dirty[row];
+  bool absorbed = false;
   for (DirtyInterval* d = *link; d; link = &d->next, d = d->next) {
     if (x <= d->end + SCENE_MERGE_GAP && end >= d->start - SCENE_MERGE_GAP) {
+      if (x >= d->start && end <= d->end) return;  // nothing new
+      gScene.dirtyCost -= IntervalCost(d);
       if (x < d->start) d->start = x;
       if (end > d->end) {
         d->end = end;
@@ -361,18 +473,27 @@ void AddDirtyInterval(int32_t x, int32_t length, int32_t row) {
           DirtyInterval* n = d->next;
           if (n->end > d->end) d->end = n->end;
           d->next = n->next;
+          gScene.dirtyCost -= IntervalCost(n);
           GiveInterval(n);
         }
       }
-      return;
+      gScene.dirtyCost += IntervalCost(d);
+      absorbed = true;
+      break;
     }
     if (d->start > end) break;  // goes before this one
   }
-  DirtyInterval* n = TakeInterval();
-  n->start = x;
-  n->end = end;
-  n->next = *link;
-  *link = n;
+  if (!absorbed) {
+    DirtyInterval* n = TakeInterval();
+    n->start = x;
+    n->end = end;
+    n->next = *link;
+    *link = n;
+    gScene.dirtyCost += IntervalCost(n);
+  }
+  if (!gScene.wholeDirty &&
+      gScene.dirtyCost > (int64_t{SCENE_STRETCH_COST} + gScene.width) * gScene.height)
+    MakeEveryRowDirty();
 }
 
 namespace {
@@ -409,7 +530,15 @@ void ClearDirtyIntervals() {
     }
     gScene.dirty[r] = nullptr;
   }
+  gScene.dirtyCost = 0;
+  gScene.wholeDirty = false;
 }
+
+namespace {
+
+void ComposeStretch(int32_t xStart, int32_t xEnd, int32_t row, const Span** from);
+
+}  // namespace
 
 void ComposeDirtyIntervals() {
   // The display reaches down through the hooks: the screen as the target
@@ -420,16 +549,20 @@ void ComposeDirtyIntervals() {
     gScene.changed = false;
     return;
   }
-  for (int r = 0; r < SCENE_MAX_ROWS; ++r) {
+  for (int r = 0; r < gScene.height; ++r) {
     DirtyInterval* d = gScene.dirty[r];
     gScene.dirty[r] = nullptr;
+    // The row's stretches left to right with one walk of its span list.
+    const Span* from = d ? SceneRow(r) : nullptr;
     while (d) {
       DirtyInterval* n = d->next;
-      ComposeRow(d->start, d->end, r);
+      ComposeStretch(d->start, d->end, r, &from);
       GiveInterval(d);
       d = n;
     }
   }
+  gScene.dirtyCost = 0;
+  gScene.wholeDirty = false;
   gHooks.releaseScreen();
   gScene.changed = false;
 }
@@ -456,6 +589,7 @@ void ComposeDirtyInRect(int32_t x, int32_t y, int32_t width, int32_t height) {
       }
       ComposeRow(std::max(d->start, xs), std::min(d->end, xe), r);
       bool keepLeft = d->start<xs, keepRight = d->end> xe;
+      gScene.dirtyCost -= IntervalCost(d);
       if (keepLeft && keepRight) {
         DirtyInterval* right = TakeInterval();
         right->start = xe + 1;
@@ -464,12 +598,15 @@ void ComposeDirtyInRect(int32_t x, int32_t y, int32_t width, int32_t height) {
         d->end = xs - 1;
         d->next = right;
         link = &right->next;
+        gScene.dirtyCost += IntervalCost(d) + IntervalCost(right);
       } else if (keepLeft) {
         d->end = xs - 1;
         link = &d->next;
+        gScene.dirtyCost += IntervalCost(d);
       } else if (keepRight) {
         d->start = xe + 1;
         link = &d->next;
+        gScene.dirtyCost += IntervalCost(d);
       } else {
         *link = d->next;
         GiveInterval(d);
@@ -569,7 +706,7 @@ void ComposeRowReference(int32_t xStart, int32_t xEnd, int32_t row) {
   const uint16_t flag = gPixelLayout.flagMask;
   Active act[SCENE_MAX_ACTIVE];
   int n = 0;
-  const Span* s = gScene.rows[row];
+  const Span* s = SceneRow(row);
   while (s && SpanScreenEnd(s) <= t.a) s = s->next;
   for (int32_t sx = t.a; sx <= t.b; ++sx) {
     // Leave, then join, in list order.
@@ -585,13 +722,20 @@ void ComposeRowReference(int32_t xStart, int32_t xEnd, int32_t row) {
   }
 }
 
-void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
+namespace {
+
+// One stretch of a row. *from is where the walk of the row list starts: the
+// row's head, or where the stretch before it (further left) stopped; every
+// span before it ends left of this stretch. It is left at the first span
+// that ends inside or after the stretch, for the next one.
+void ComposeStretch(int32_t xStart, int32_t xEnd, int32_t row, const Span** from) {
   RowTarget t;
   if (!PrepareRow(xStart, xEnd, row, &t)) return;
   gHooks.excludeMouse(gScene.screenX + t.a, gScene.screenY + row, t.b - t.a + 1, 1);
   const uint16_t* back = gScene.colour + static_cast<size_t>(row) * gScene.width;
-  const Span* s = gScene.rows[row];
+  const Span* s = *from;
   while (s && SpanScreenEnd(s) <= t.a) s = s->next;
+  *from = s;
   if (!s) {
     // Nothing of a sprite on this stretch: the buffer as it is.
     std::memcpy(t.dst + t.a, back + t.a, sizeof(uint16_t) * (t.b - t.a + 1));
@@ -648,6 +792,14 @@ void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
   gHooks.endExclude();
 }
 
+}  // namespace
+
+void ComposeRow(int32_t xStart, int32_t xEnd, int32_t row) {
+  if (row < 0 || row >= gScene.height) return;
+  const Span* from = SceneRow(row);
+  ComposeStretch(xStart, xEnd, row, &from);
+}
+
 // ---- picking ---------------------------------------------------------------------
 
 void* PickSprite(int32_t screenX, int32_t screenY, int* kind) {
@@ -660,7 +812,7 @@ void* PickSprite(int32_t screenX, int32_t screenY, int* kind) {
   const Span* best = nullptr;
   void* bestOwner = nullptr;
   uint16_t bestKind = 0;
-  for (const Span* s = gScene.rows[row]; s && s->x <= x; s = s->next) {
+  for (const Span* s = SceneRow(row); s && s->x <= x; s = s->next) {
     if (x >= s->x + s->length) continue;
     const SpritePart* part = static_cast<const SpritePart*>(s->owner);
     if (!part || !part->spans) continue;
@@ -688,6 +840,6 @@ void ResetSceneState() {
   gScene.originX = gScene.originY = 0;
   SetZoomSteps(4);
   gScene.changed = false;
-  for (auto& r : gScene.rows) r = nullptr;
+  ClearSceneRows();
   LinkPool();
 }

@@ -13,14 +13,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct Cel;
 struct SpritePart;
 
 constexpr int SCENE_MAX_ROWS = 480;
 constexpr int SCENE_INTERVALS = 10000;
-constexpr int SCENE_MAX_ACTIVE = 20;       // overlapping spans considered per pixel
-constexpr int SCENE_MERGE_GAP = 10;        // dirty intervals closer than this merge
+constexpr int SCENE_MAX_ACTIVE = 20;  // overlapping spans considered per pixel
+constexpr int SCENE_MERGE_GAP = 10;   // dirty intervals closer than this merge
+// What composing one dirty interval costs beyond its pixels, in pixels copied
+// (measured: the stretch's set-up and its active spans taken up again). When
+// the dirty intervals together cost more than composing every row whole,
+// every row is made dirty whole instead.
+constexpr int SCENE_STRETCH_COST = 400;
 constexpr uint32_t SCENE_DITHER = 0x8000;  // DrawCelToScene mode flag
 
 // Owner kinds in a span array's terminating entry.
@@ -39,6 +46,7 @@ struct Span {
   int8_t step = 2;                   // +2 forward, -2 mirrored (bytes, as the pointer moves)
   uint8_t phase = 0;                 // low bit of the run's start
   int16_t row = 0;                   // the screen row it is linked into
+  bool waiting = false;              // in the row's waiting list, not yet in the row list
   const uint16_t* pixels = nullptr;  // first pixel to read (the last one when mirrored)
   Span* next = nullptr;              // next span of the same row list
   Span** link = nullptr;             // the pointer that points here (null: not linked)
@@ -65,10 +73,19 @@ struct SceneState {
   bool changed = false;  // a part was placed since the last ComposeDirtyIntervals
 
   Span* rows[SCENE_MAX_ROWS] = {};
+  // Spans placed since the row list was last read (x and span), in the
+  // order they were placed; they join the row list in one pass when it is
+  // read (SceneRow).
+  std::vector<std::pair<int16_t, Span*>> waiting[SCENE_MAX_ROWS];
   DirtyInterval pool[SCENE_INTERVALS];
   DirtyInterval* freeList = nullptr;
   DirtyInterval* dirty[SCENE_MAX_ROWS] = {};
   int freeCount = 0;
+  // What composing the dirty intervals would cost (IntervalCost summed), and
+  // whether they were replaced by whole rows because that came to more than
+  // composing the whole scene.
+  int64_t dirtyCost = 0;
+  bool wholeDirty = false;
 };
 extern SceneState gScene;
 
@@ -128,6 +145,11 @@ void* PickSprite(int32_t screenX, int32_t screenY, int* kind);
 // this from PlacePart) and unlinks them.
 void LinkPartSpans(SpritePart* part);
 void UnlinkPartSpans(SpritePart* part);
+// The row list of a screen row in x order, every span placed so far in it.
+// Read the row lists only through this.
+const Span* SceneRow(int32_t row);
+// Empties every row list (the spans' own links are the caller's).
+void ClearSceneRows();
 
 // Frees the buffers and empties everything; for tests. The screen hooks
 // (gHooks.refreshScreen and the rest) are the display's.

@@ -255,11 +255,12 @@ void RemovePart(SpritePart* part) {
 }
 
 void RefreshParts() {
-  for (auto& r : gScene.rows) r = nullptr;
+  ClearSceneRows();
   for (SpritePart* p = gSprite.parts; p; p = p->next) {
     for (uint32_t i = 0; p->spans && i < p->spanCount; ++i) {
       p->spans[i].link = nullptr;
       p->spans[i].next = nullptr;
+      p->spans[i].waiting = false;
     }
     p->flags &= ~PART_IN_SCENE;
   }

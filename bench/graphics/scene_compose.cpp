@@ -5,15 +5,17 @@
 // 2. 200 animated sprites of 3 layers at each zoom: one 10 ms tick
 //    (AnimateSprites, then ComposeDirtyIntervals) must cost no more than
 //    composing the whole scene from scratch with those sprites on it.
-//
-// Frames last 60 to 120 ms, as the game's walking and idle animations do, so
-// a tick changes a part of the crowd. The same crowd with every frame lasting
-// 10 ms (every sprite changes on every tick) is timed too, for information.
+//    Frames last 60 to 120 ms, as the game's walking and idle animations do,
+//    so a tick changes a part of the crowd.
+// 3. The same crowd with every frame lasting 10 ms, so that every sprite
+//    changes on every tick: the tick may cost at most 1.1 times composing the
+//    whole scene under that crowd, the two timed in alternation.
 //
 // Prints the ratios after the benchmark table.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +172,22 @@ void BM_TickEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TickEveryFrame)->Arg(2)->Arg(4)->Arg(8);
 
+// The tick above without its flush: the sprites' own stepping and the
+// relinking of their spans, which no way of composing can save.
+void BM_AnimateEveryFrame(benchmark::State& state) {
+  MakeScene(static_cast<int>(state.range(0)));
+  {
+    Crowd crowd(kFastSet);
+    for (auto _ : state) {
+      AnimateSprites(10);
+      ClearDirtyIntervals();
+      benchmark::ClobberMemory();
+    }
+  }
+  FreeSceneBuffer();
+}
+BENCHMARK(BM_AnimateEveryFrame)->Arg(2)->Arg(4)->Arg(8);
+
 void BM_FullCompose(benchmark::State& state) {
   MakeScene(static_cast<int>(state.range(0)));
   {
@@ -183,11 +201,66 @@ void BM_FullCompose(benchmark::State& state) {
 }
 BENCHMARK(BM_FullCompose)->Arg(2)->Arg(4)->Arg(8);
 
+// The whole scene under the crowd whose every sprite changes on every tick,
+// in the state a tick leaves it.
+void BM_FullComposeEveryFrame(benchmark::State& state) {
+  MakeScene(static_cast<int>(state.range(0)));
+  {
+    Crowd crowd(kFastSet);
+    for (int i = 0; i < 10; ++i) {
+      AnimateSprites(10);
+      ComposeDirtyIntervals();
+    }
+    for (auto _ : state) {
+      RenderSceneRect(0, 0, W, H);
+      benchmark::ClobberMemory();
+    }
+  }
+  FreeSceneBuffer();
+}
+BENCHMARK(BM_FullComposeEveryFrame)->Arg(2)->Arg(4)->Arg(8);
+
+// The tick with every sprite changing and the whole-scene compose in
+// alternation, each timed on its own, so that a busy machine slows both
+// alike; the ratio of their sums is the "ratio" counter.
+void BM_TickEveryFrameAgainstWhole(benchmark::State& state) {
+  MakeScene(static_cast<int>(state.range(0)));
+  {
+    Crowd crowd(kFastSet);
+    for (int i = 0; i < 10; ++i) {
+      AnimateSprites(10);
+      ComposeDirtyIntervals();
+    }
+    double tick = 0, whole = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+      auto a = Clock::now();
+      AnimateSprites(10);
+      ComposeDirtyIntervals();
+      benchmark::ClobberMemory();
+      auto b = Clock::now();
+      RenderSceneRect(0, 0, W, H);
+      benchmark::ClobberMemory();
+      auto c = Clock::now();
+      tick += std::chrono::duration<double>(b - a).count();
+      whole += std::chrono::duration<double>(c - b).count();
+    }
+    state.counters["ratio"] = whole > 0 ? tick / whole : 0;
+  }
+  FreeSceneBuffer();
+}
+BENCHMARK(BM_TickEveryFrameAgainstWhole)->Arg(2)->Arg(4)->Arg(8);
+
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
+  std::map<std::string, double> ratios;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+      auto ratio = r.counters.find("ratio");
+      if (ratio != r.counters.end()) ratios[r.benchmark_name()] = ratio->second;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -214,10 +287,21 @@ int main(int argc, char** argv) {
     std::printf("zoom %d: 10 ms tick of %d sprites / whole-scene compose: %.2f (limit 1.00) %s\n",
                 z, kSprites, r, r <= 1 ? "ok" : "SLOW");
     ok = ok && r <= 1;
-    std::string every = "BM_TickEveryFrame/" + std::to_string(z);
-    if (t.count(every))
-      std::printf("zoom %d: the same with every sprite changing on every tick: %.2f (no limit)\n",
-                  z, t[every] / t[full]);
+  }
+  for (int z : {2, 4, 8}) {
+    std::string both = "BM_TickEveryFrameAgainstWhole/" + std::to_string(z);
+    if (!collector.ratios.count(both)) continue;
+    double r = collector.ratios[both];
+    std::printf(
+        "zoom %d: tick with every sprite changing / whole-scene compose: %.2f (limit 1.10) %s\n", z,
+        r, r <= 1.1 ? "ok" : "SLOW");
+    ok = ok && r <= 1.1;
+    std::string full = "BM_FullComposeEveryFrame/" + std::to_string(z),
+                animate = "BM_AnimateEveryFrame/" + std::to_string(z);
+    if (t.count(animate) && t.count(full))
+      std::printf(
+          "zoom %d:   of a whole compose, the stepping and relinking without a flush: %.2f\n", z,
+          t[animate] / t[full]);
   }
   ResetSpriteState();
   ResetCelState();

@@ -100,8 +100,9 @@ TEST_F(SceneTest, DirtyIntervalsMergeWithinTenPixels) {
   AddDirtyInterval(0, 5, H);
   EXPECT_EQ(gScene.freeCount, SCENE_INTERVALS);
 
-  // The pool is finite: running out ends the program.
-  std::string text = FATAL_TEXT(for (int i = 0; i <= SCENE_INTERVALS; ++i)
+  // The pool is finite: running out ends the program. (The first of these
+  // are taken into whole rows once they cost more than the whole scene.)
+  std::string text = FATAL_TEXT(for (int i = 0; i <= 2 * SCENE_INTERVALS; ++i)
                                     AddDirtyInterval((i / H) * 20, 1, i % H));
   EXPECT_NE(text.find("expression FALSE in sprite"), std::string::npos);
   ClearDirtyIntervals();
@@ -281,6 +282,40 @@ TEST_F(SceneTest, CelsDrawnIntoTheBufferAndSpritePartsAgreeAtHalfSize) {
   }
 }
 
+// A part mostly beyond an edge of the buffer still shows the runs that reach
+// in, at every zoom and either way round.
+TEST_F(SceneTest, PartsReachingInFromBeyondTheEdgesShowWhatReachesIn) {
+  CelDesc d;
+  d.width = 12;
+  d.height = 8;
+  d.runs.push_back({1, 0, {1, 2, 3, 4}});
+  d.runs.push_back({0, 2, {5, 6}});
+  d.runs.push_back({8, 6, {7, 8, 9}});
+  Cel* cel = MakeCel(d);
+  for (int zoom : {2, 4, 8}) {
+    SetSceneZoom(zoom);
+    const int32_t sw = ScreenToScene(W), sh = ScreenToScene(H);
+    std::vector<std::pair<int, int>> places;
+    for (int x : {-10, -8, -4, 0, sw / 2, sw - 4, sw, sw + 6, sw + 8})
+      for (int y : {-8, -6, -2, 0, sh / 2, sh - 2, sh}) places.push_back({x, y});
+    for (int facing : {1, -1})
+      for (auto [x, y] : places) {
+        FillBuffer(0, 0);
+        DrawCelToScene(cel, SceneToScreen(x), SceneToScreen(y), 200, facing, 0);
+        std::vector<uint16_t> drawn(gScene.colour, gScene.colour + W * H);
+        FillBuffer(0, 0);
+        SpritePart* p = Place(cel, x, y, 200, facing);
+        RenderSceneRect(0, 0, W, H);
+        for (int row = 0; row < H; ++row)
+          for (int col = 0; col < W; ++col)
+            ASSERT_EQ(At(col, row), drawn[static_cast<size_t>(row) * W + col])
+                << "zoom " << zoom << " at " << x << "," << y << " facing " << facing << ": pixel "
+                << col << "," << row;
+        RemovePart(p);
+      }
+  }
+}
+
 TEST_F(SceneTest, SpritePartsCompositeOverTheBufferWithDepthAndFilters) {
   FillBuffer(0x0421, 0);
   // A building in the buffer at depth 60 over columns 10-14 of row 6.
@@ -345,7 +380,7 @@ TEST_F(SceneTest, PlacingACelLargerThanThePartWasSizedForLinksItOnce) {
   PlacePart(p, 10, 4, 1, 10);
   auto listed = [&] {
     int n = 0;
-    for (const Span* s = gScene.rows[4]; s && n < 100; s = s->next) ++n;
+    for (const Span* s = SceneRow(4); s && n < 100; s = s->next) ++n;
     return n;
   };
   ASSERT_EQ(listed(), 3);  // a span linked twice loops the row list
@@ -389,7 +424,7 @@ TEST_F(SceneTest, ZoomAndOriginRebuildTheRowLists) {
   EXPECT_EQ(parts[0]->spans[0].row, 2);
   SetSceneOrigin(3000, 0);  // wholly outside: not linked
   EXPECT_EQ(parts[0]->flags & PART_IN_SCENE, 0u);
-  EXPECT_EQ(gScene.rows[4], nullptr);
+  EXPECT_EQ(SceneRow(4), nullptr);
 }
 
 TEST_F(SceneTest, AtMostTwentySpansCountAndTheDeepestIsLeftOut) {
@@ -453,6 +488,103 @@ TEST_F(SceneTest, FastComposeMatchesTheReferencePixelForPixel) {
       delete p;
     }
     parts.clear();
+  }
+}
+
+// Spans of equal x and depth show the one linked first, so the row lists
+// must keep the order of placing, however the placings and the reads of the
+// lists interleave.
+TEST_F(SceneTest, EqualSpansShowTheOnePlacedFirst) {
+  for (bool readBetween : {false, true}) {
+    SCOPED_TRACE(readBetween ? "composed between the placings" : "placed at once");
+    FillBuffer(0, 0);
+    SpritePart* a = Place(MakeCel(RunCel({1, 1, 1})), 10, 4, 50);
+    if (readBetween) ComposeDirtyIntervals();
+    SpritePart* b = Place(MakeCel(RunCel({2, 2, 2})), 10, 4, 50);
+    ComposeDirtyIntervals();
+    EXPECT_EQ(At(11, 4), 1);
+    RemovePart(a);  // placed again: now after b
+    PlacePart(a, 10, 4, 1, 50);
+    if (readBetween) ComposeDirtyIntervals();
+    SpritePart* c = Place(MakeCel(RunCel({3, 3, 3})), 9, 4, 50);  // before both
+    ComposeDirtyIntervals();
+    EXPECT_EQ(At(11, 4), 3);
+    RemovePart(c);
+    ComposeDirtyIntervals();
+    EXPECT_EQ(At(11, 4), 2);
+    RemovePart(b);
+    ComposeDirtyIntervals();
+    EXPECT_EQ(At(11, 4), 1);
+    RemovePart(a);
+  }
+}
+
+// A tick in which every sprite of a crowd changes marks so many scattered
+// intervals that the flush composes whole rows instead; a tick in which few
+// change composes its intervals. Either way the screen must come out as the
+// whole scene composed pixel by pixel, at every zoom.
+TEST_F(SceneTest, ATickComposesTheSamePixelsWholeOrByIntervals) {
+  std::mt19937 rng(99);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // Two frames of 10 ms stepping back and forth, a filter part on layer 1.
+  std::vector<CelDesc> page;
+  for (int f = 0; f < 2; ++f) {
+    std::vector<uint16_t> px(5 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>(0x1000 + f * 64 + i);
+    px[3] = 0xFFFF;  // a hole
+    page.push_back(CelFromPicture(px.data(), 5, 4, 2, 3, 2, 0xFFFF));
+  }
+  std::vector<uint16_t> shade(4 * 2, 0x8000 | (9 << 10) | (20 << 5) | 4);
+  page.push_back(CelFromPicture(shade.data(), 4, 2, 2, 1, 0, 0xFFFF));
+  WritePage(7, page);
+  for (int number : {7, 8}) {
+    ActionSetDesc set;
+    set.layers = 2;
+    ActionDesc walk;
+    walk.id = 1;
+    for (int f = 0; f < 2; ++f) {
+      // Set 8 holds each frame for a second: its sprites stay as they are.
+      int16_t ms = number == 7 ? 10 : 1000;
+      walk.records.push_back(MakeFrame(7, static_cast<int16_t>(f), ms, f ? -1 : 1, 0));
+      walk.records.push_back(MakeFrame(7, 2, 0, 1, 1, 1, 1, -3));
+    }
+    set.actions.push_back(walk);
+    WriteSet(number, set);
+  }
+  std::vector<uint16_t> reference(screen.size());
+  for (int zoom : {2, 4, 8}) {
+    SetSceneZoom(zoom);
+    for (int x = 0; x < W * H; ++x) {
+      gScene.colour[x] = static_cast<uint16_t>(rnd(0, 0x7FFF));
+      gScene.depth[x] = static_cast<uint8_t>(rnd(0, 40));
+    }
+    for (int changing : {60, 1}) {
+      SCOPED_TRACE("zoom " + std::to_string(zoom) + ", " + std::to_string(changing) +
+                   " sprites changing");
+      std::vector<SPRITE*> crowd;
+      for (int i = 0; i < 60; ++i) {
+        SPRITE* s = new SPRITE(i < changing ? 7 : 8);
+        // Over what the buffer shows at this zoom, a little past its edges.
+        SetAction(s, 1, 1, rnd(-4, 4 * W / zoom + 4), rnd(-2, 4 * H / zoom + 2), rnd(0, 90),
+                  SPR_PLAY_FOREVER);
+        crowd.push_back(s);
+      }
+      // The crowd shown, and the screen in step with the scene, as the view
+      // keeps it.
+      AnimateSprites(10);
+      RenderSceneRect(0, 0, W, H);
+      ClearDirtyIntervals();
+      for (int tick = 0; tick < 3; ++tick) {
+        AnimateSprites(10);
+        EXPECT_EQ(gScene.wholeDirty, changing > 1) << "tick " << tick;
+        ComposeDirtyIntervals();
+        std::vector<uint16_t> composed = screen;
+        for (int row = 0; row < H; ++row) ComposeRowReference(-100, 4 * W, row);
+        ASSERT_EQ(composed, screen) << "tick " << tick;
+      }
+      for (SPRITE* s : crowd) delete s;
+      ComposeDirtyIntervals();
+    }
   }
 }
 

@@ -34,6 +34,7 @@
 #include "resfiles/resfiles.h"
 #include "tests/scratch_dir.h"
 #include "tests/tools/render_support.h"
+#include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
 
 namespace {
@@ -459,6 +460,82 @@ TEST_F(RenderTest, DemoMapsDrawAsTheMainViewAndCheckClean) {
     ASSERT_FALSE(png.empty());
     ExpectMainViewShows(png, w, h, name);
   }
+}
+
+// Pictures drawn in bands are the very file the whole picture gives, byte for
+// byte: at band edges no tile, building part, tinted dither or sprite may be
+// cut or drawn twice. Each map is taken as the program loaded it, at two
+// zooms (one scaled down, one up), in bands of two rows (every edge there is
+// one), of an odd-sized number and of the default size. The steep map raises
+// cells far above the ones before them, which the walk down a column must
+// still reach from the band above.
+TEST_F(RenderTest, BandsWriteThePictureTheWholePathWrites) {
+  std::vector<std::pair<std::string, std::string>> maps;  // path, data directory
+  FixtureMap small = SmallFixtureMap(50, 31, 30);
+  small.buildings[1].mapX = 14;
+  small.buildings[1].mapY = 9;
+  small.sprites[1].mapX = 20;
+  small.sprites[1].mapY = 12;
+  maps.push_back({Map("fixture.mpp", small), tree.root()});
+  FixtureMap steep = small;
+  for (int x = 0; x < steep.columns; ++x)
+    for (int y = 0; y < steep.height; ++y)
+      steep.cell(x, y) =
+          static_cast<uint16_t>((steep.cell(x, y) & ~0x70) | ((x * 3 + y * 5) % 8) << 4);
+  maps.push_back({Map("steep.mpp", steep), tree.root()});
+  std::string demo = std::string(GS_BINARY_DIR) + "/bin";
+  if (DIR* d = ::opendir((demo + "/mpp").c_str())) {
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".mpp") == 0) names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    if (!names.empty()) maps.push_back({demo + "/mpp/" + names.front(), demo});
+  }
+  auto slurp = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+  };
+  for (const auto& [path, data] : maps) {
+    for (int zoom : {5, 12}) {
+      SCOPED_TRACE(path + " at zoom " + std::to_string(zoom));
+      ResetEverything();
+      // Loaded and drawn by the program itself; the map stays loaded.
+      std::string error;
+      RenderOptions ro;
+      ro.dataDirs = {data};
+      ro.zoom = zoom;
+      ASSERT_TRUE(SetUpRender(ro, nullptr, stderr));
+      std::vector<uint8_t> bytes = slurp(path);
+      ASSERT_EQ(RenderMapBytes(ro, "map", bytes, tree.path("out/first.png"), stdout, stderr),
+                RENDER_OK);
+      PictureOptions po;
+      po.zoom = zoom;
+      po.grid = true;
+      MapPicture whole;
+      ASSERT_TRUE(RenderLoadedMap(po, &whole, &error)) << error;
+      ASSERT_TRUE(WriteMapPicture(whole, tree.path("out/whole.png"), &error)) << error;
+      std::vector<uint8_t> expect = slurp(tree.path("out/whole.png"));
+      ASSERT_GT(expect.size(), 100u);
+      for (int rows : {2, 46, 0}) {
+        ASSERT_TRUE(WriteMapPictureInBands(po, tree.path("out/bands.png"), rows, &error)) << error;
+        EXPECT_TRUE(slurp(tree.path("out/bands.png")) == expect) << "bands of " << rows << " rows";
+      }
+    }
+  }
+  // The file is replaced, never written through a link planted at its name.
+  ASSERT_EQ(::symlink(tree.path("maps/fixture.mpp").c_str(), tree.path("out/link.png").c_str()), 0);
+  PictureOptions po;
+  std::string error;
+  ASSERT_TRUE(WriteMapPictureInBands(po, tree.path("out/link.png"), 8, &error)) << error;
+  struct stat st;
+  ASSERT_EQ(::lstat(tree.path("out/link.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_GT(slurp(tree.path("maps/fixture.mpp")).size(), 1000u);
+  EXPECT_FALSE(WriteMapPictureInBands(po, tree.path("nowhere/x.png"), 8, &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
 // --overview is the preview a save stores, pixel for pixel.

@@ -26,6 +26,7 @@
 #include "map/map34til.h"
 #include "map/mapfile.h"
 #include "resfiles/resfiles.h"
+#include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
 
 namespace {
@@ -44,7 +45,11 @@ const char kUsage[] =
     "  --check          list the map's problems, one line each; exit status 1\n"
     "                   when there are any\n"
     "  -d, --dir DIR    write the pictures into DIR (default: the current one)\n"
-    "  --zoom N         1 to 32, the view's zoom steps; 8 is full size\n"
+    "  --zoom N         1 to 32, the view's zoom steps; 8 is full size. Any map\n"
+    "                   at any zoom can be drawn: the largest, 255 x 255 cells at\n"
+    "                   zoom 32, is 32512 x 32768 pixels. Pictures over 8 million\n"
+    "                   pixels are drawn and written in bands of about that many,\n"
+    "                   in some 30 MB of memory whatever their size\n"
     "  --overview       the overview picture (the map file's preview)\n"
     "  --grid           draw the grid edges of the tiles\n"
     "  --no-sprites     leave out the map sprites\n"
@@ -366,6 +371,10 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   po.grid = o.grid;
   po.sprites = o.sprites;
   po.buildings = o.buildings;
+  if (PictureNeedsBands(po)) {
+    if (!WriteMapPictureInBands(po, picturePath, 0, &error)) return fail(error);
+    return status;
+  }
   auto picture = std::make_unique<MapPicture>();
   if (!RenderLoadedMap(po, picture.get(), &error)) return fail(error);
   return std::max(status, WritePicture(std::move(picture), name, picturePath, err));

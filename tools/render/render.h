@@ -32,8 +32,9 @@ constexpr int RENDER_OK = 0;
 constexpr int RENDER_PROBLEMS = 1;  // --check found problems
 constexpr int RENDER_FAILED = 2;    // a map could not be done, or a bad command line
 
-// The largest picture written (pixels): a map whose picture would be larger
-// is refused with a hint to zoom out, rather than taking gigabytes.
+// The largest picture RenderLoadedMap draws whole (pixels), and the most
+// pixels of pictures waiting to be written. The program itself draws any
+// picture larger than one band in bands (render_bands.h), whatever its size.
 constexpr uint64_t RENDER_MAX_PIXELS = uint64_t{1} << 27;
 
 // false with the reason for a bad command line. --help sets help.

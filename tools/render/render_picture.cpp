@@ -61,7 +61,7 @@ int32_t FloorDiv8(int32_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
 // when it is created: positions relative to the sprite's place (its mode is
 // relative), event records before the frame passed over, optional records
 // left out (no option bits are set) and the layers drawn in record order.
-void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int eighths) {
+void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int eighths, int32_t top) {
   const ActionSet* set = GetActionSet(static_cast<int>(s.actionSet));
   int count = 0;
   const FrameRecord* r = set ? FindAction(set, s.startAction, &count) : nullptr;
@@ -78,12 +78,16 @@ void DrawFirstFrame(const DepthTarget& t, const MapSprite& s, int eighths) {
     int page = f.page < 0 ? -f.page : f.page;
     const Cel* cel = GetCel(page, f.cel, 0);
     if (!cel) continue;
-    DrawCelToDepthTarget(t, cel, FloorDiv8(x * eighths), FloorDiv8(y * eighths),
+    DrawCelToDepthTarget(t, cel, FloorDiv8(x * eighths), FloorDiv8(y * eighths) - top,
                          std::max<int32_t>(0, f.depth), f.facing < 1 ? -1 : 1, 0);
   }
 }
 
 }  // namespace
+
+void DrawMapSpritesInto(const DepthTarget& t, int32_t top) {
+  for (const MapSprite* s = FirstMapSprite(); s; s = s->next) DrawFirstFrame(t, *s, t.eighths, top);
+}
 
 bool RenderLoadedMap(const PictureOptions& o, MapPicture* out, std::string* error) {
   *out = MapPicture{};
@@ -130,7 +134,7 @@ bool RenderLoadedMap(const PictureOptions& o, MapPicture* out, std::string* erro
     t.eighths = o.zoom;
     t.clipRight = w;
     t.clipBottom = h;
-    for (const MapSprite* s = FirstMapSprite(); s; s = s->next) DrawFirstFrame(t, *s, t.eighths);
+    DrawMapSpritesInto(t, 0);
   }
   return true;
 }

@@ -27,5 +27,10 @@ struct MapPicture {
 // cannot be had (too large, no memory).
 bool RenderLoadedMap(const PictureOptions& options, MapPicture* out, std::string* error);
 
+// The first frames of the map sprites into t at t.eighths, the picture's row
+// top at the target's row 0.
+struct DepthTarget;
+void DrawMapSpritesInto(const DepthTarget& t, int32_t top);
+
 // PNG beside the target, renamed over it.
 bool WriteMapPicture(const MapPicture& picture, const std::string& path, std::string* error);
