@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -144,25 +145,47 @@ std::vector<uint8_t> EncodeTga(const uint32_t* pixels, int width, int height) {
   return out;
 }
 
+namespace {
+
+// A new file beside path for the new contents: -1 with the reason in why
+// when path is anything but a regular file or a link, or nothing can be
+// made there.
+int CreateBeside(const std::string& path, std::string* temp, std::string* why) {
+  if (path.empty()) {
+    *why = "no file name";
+    return -1;
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    *why = "not a regular file";
+    return -1;
+  }
+  // mkstemp creates a new file (O_EXCL), so nothing planted under the
+  // temporary name is ever opened.
+  *temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp->data());
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  // mkstemp makes the file 0600; give it what a new file normally gets.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
+}  // namespace
+
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
                          std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (path.empty()) return fail("no file name");
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-    return fail("not a regular file");
-  // mkstemp creates a new file (O_EXCL), so nothing planted under the
-  // temporary name is ever opened.
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(std::strerror(errno));
-  // mkstemp makes the file 0600; give it what a new file normally gets.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  std::string temp, why;
+  int fd = CreateBeside(path, &temp, &why);
+  if (fd < 0) return fail(why);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   size_t left = size;
   int err = 0;
@@ -242,4 +265,149 @@ void PlatScreenToRgb(const PlatScreen& screen, std::vector<uint32_t>* out) {
       dst[x] = (r << 16) | (g << 8) | b;
     }
   }
+}
+
+// ---- a PNG a band at a time --------------------------------------------------------
+
+struct PngFileWriter::State {
+  std::string path, temp;
+  FILE* file = nullptr;
+  int writeError = 0;  // errno of the first failed write
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  int width = 0, height = 0, written = 0;
+  std::vector<uint8_t> row;
+
+  ~State() {
+    if (png) png_destroy_write_struct(&png, &info);
+    if (file) {
+      std::fclose(file);
+      ::unlink(temp.c_str());
+    }
+  }
+};
+
+namespace {
+
+// The libpng calls, each with nothing that has a destructor in the frame
+// that setjmp returns to; the settings are EncodeWithLibpng's.
+bool PngStart(png_structp png, png_infop info, int width, int height, int level) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, level < 0 ? 0 : level > 9 ? 9 : level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 level <= kPngFastLevel ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  return true;
+}
+
+bool PngWriteRows(png_structp png, const ImageRows& rows, uint8_t* rowBuffer) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int y = 0; y < rows.height; ++y) {
+    RowToRgb(rows, y, rowBuffer);
+    png_write_row(png, rowBuffer);
+  }
+  return true;
+}
+
+bool PngFinish(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+PngFileWriter::PngFileWriter() = default;
+PngFileWriter::~PngFileWriter() = default;
+
+bool PngFileWriter::Open(const std::string& path, int width, int height, int level,
+                         std::string* error) {
+  s_ = std::make_unique<State>();
+  State& s = *s_;
+  if (width <= 0 || height <= 0 || width > 0x7FFFFFFF / 3) {
+    *error = "no picture to write";
+    return false;
+  }
+  s.path = path;
+  s.width = width;
+  s.height = height;
+  int fd = CreateBeside(path, &s.temp, error);
+  if (fd < 0) return false;
+  s.file = ::fdopen(fd, "wb");
+  if (!s.file) {
+    *error = std::strerror(errno);
+    ::close(fd);
+    ::unlink(s.temp.c_str());
+    return false;
+  }
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+  s.info = s.png ? png_create_info_struct(s.png) : nullptr;
+  if (!s.info) {
+    *error = "not enough memory to write the picture";
+    return false;
+  }
+  s.row.resize(static_cast<size_t>(width) * 3);
+  png_set_write_fn(
+      s.png, &s,
+      [](png_structp png, png_bytep data, png_size_t n) {
+        auto* st = static_cast<State*>(png_get_io_ptr(png));
+        errno = 0;
+        if (std::fwrite(data, 1, n, st->file) != n) {
+          st->writeError = errno ? errno : EIO;
+          png_error(png, "write");
+        }
+      },
+      PngFlush);
+  if (!PngStart(s.png, s.info, width, height, level)) {
+    *error = s.writeError ? std::strerror(s.writeError) : "libpng failed";
+    return false;
+  }
+  return true;
+}
+
+bool PngFileWriter::WriteRows(const ImageRows& rows, std::string* error) {
+  if (!s_ || !s_->png) {
+    *error = "the picture is not open";
+    return false;
+  }
+  State& s = *s_;
+  if (rows.width != s.width || rows.height < 0 || rows.height > s.height - s.written ||
+      (rows.height > 0 && !ValidRows(rows))) {
+    *error = "rows that do not fit the picture";
+    return false;
+  }
+  if (!PngWriteRows(s.png, rows, s.row.data())) {
+    *error = s.writeError ? std::strerror(s.writeError) : "libpng failed";
+    return false;
+  }
+  s.written += rows.height;
+  return true;
+}
+
+bool PngFileWriter::Finish(std::string* error) {
+  if (!s_ || !s_->png || s_->written != s_->height) {
+    *error = "the picture is not complete";
+    return false;
+  }
+  State& s = *s_;
+  bool ok = PngFinish(s.png, s.info);
+  png_destroy_write_struct(&s.png, &s.info);
+  s.png = nullptr;
+  s.info = nullptr;
+  if (!ok) {
+    *error = s.writeError ? std::strerror(s.writeError) : "libpng failed";
+    return false;
+  }
+  int err = std::fclose(s.file) != 0 ? errno : 0;
+  s.file = nullptr;
+  if (!err && ::rename(s.temp.c_str(), s.path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(s.temp.c_str());
+    *error = std::strerror(err);
+    return false;
+  }
+  return true;
 }

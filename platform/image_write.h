@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,25 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size,
 bool WriteImageFile(const std::string& path, const ImageRows& rows, std::string* error = nullptr,
                     int pngLevel = kPngDefaultLevel);
 bool WriteImageFile(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// A PNG written a band of rows at a time into a new file beside path, and
+// renamed over it by Finish: a picture larger than memory is never held
+// whole. The bytes are those EncodePng gives for the same rows and level. A
+// writer dropped before Finish removes its new file and leaves path as it was.
+class PngFileWriter {
+ public:
+  PngFileWriter();
+  ~PngFileWriter();
+  PngFileWriter(const PngFileWriter&) = delete;
+  PngFileWriter& operator=(const PngFileWriter&) = delete;
+
+  bool Open(const std::string& path, int width, int height, int level, std::string* error);
+  // rows.width must be the picture's; the rows follow the ones written before.
+  bool WriteRows(const ImageRows& rows, std::string* error);
+  // After every row was written: the file is complete and takes path's place.
+  bool Finish(std::string* error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
