@@ -94,8 +94,6 @@ Rgb LavaSurface(float a, float b) {
 constexpr float kSide = 45.25f;
 constexpr float kLevel = 18.48f;
 
-const Vec kLight = kSunlight;
-
 // Brightness of a surface with the slope dz/da, dz/db (levels per cell):
 // flat ground is 1.
 float Light(float dzda, float dzdb) {
