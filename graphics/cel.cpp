@@ -129,10 +129,10 @@ bool ReadCelRecord(ByteReader& in, Cel* out) {
     runs[word] = static_cast<uint16_t>(x);
     runs[word + 1] = static_cast<uint16_t>(row);
     runs[word + 2] = pixels;
-    if (!in.has(2u * pixels)) break;
+    if (!in.has(size_t{2} * pixels)) break;
     const uint8_t* src = in.here();
-    for (uint32_t i = 0; i < pixels; ++i) runs[word + 3 + i] = GetU16(src + 2 * i);
-    in.skip(2u * pixels);
+    for (size_t i = 0; i < pixels; ++i) runs[word + 3 + i] = GetU16(src + 2 * i);
+    in.skip(size_t{2} * pixels);
     ToDisplayImage(runs + word + 3, pixels, 1);
     word += 3 + pixels;
     left -= bytes;
