@@ -86,7 +86,7 @@ size_t CreateMapGrid(int width, int height) {
   size_t rows = static_cast<size_t>(height) + kGuardRows;
   size_t cells = cols * rows;
   MapCell* block = static_cast<MapCell*>(std::calloc(cells, sizeof(MapCell)));
-  // NOLINTNEXTLINE(bugprone-sizeof-expression): a table of column pointers, as meant
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the column table holds pointers
   MapCell** columns = static_cast<MapCell**>(std::calloc(cols, sizeof(MapCell*)));
   if (!block || !columns) {
     std::free(block);
