@@ -142,10 +142,10 @@ bool ReadCelRecord(ByteReader& in, Cel* out) {
       out->runTop = std::min<int32_t>(out->runTop, row);
       out->runBottom = std::max<int32_t>(out->runBottom, row + 1);
     }
-    if (!in.has(2u * pixels)) break;
+    if (!in.has(size_t{2} * pixels)) break;
     const uint8_t* src = in.here();
-    for (uint32_t i = 0; i < pixels; ++i) runs[word + 3 + i] = GetU16(src + 2 * i);
-    in.skip(2u * pixels);
+    for (size_t i = 0; i < pixels; ++i) runs[word + 3 + i] = GetU16(src + 2 * i);
+    in.skip(size_t{2} * pixels);
     ToDisplayImage(runs + word + 3, pixels, 1);
     word += 3 + pixels;
     left -= bytes;

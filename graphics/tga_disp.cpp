@@ -120,7 +120,7 @@ RowResult DecodeRleRow(TgaBuffer& in, RleState& st, uint16_t* row, int width) {
         if (n == 0) break;
       }
       const uint8_t* p = in.here();
-      for (int i = 0; i < n; ++i) row[dest + i] = GetU16(p + 2 * i);
+      for (int i = 0; i < n; ++i) row[dest + i] = GetU16(p + size_t{2} * i);
       in.take(2 * static_cast<size_t>(n));
     }
     dest += n;
@@ -137,7 +137,7 @@ RowResult DecodeRawRow(TgaBuffer& in, uint16_t* row, int width) {
     if (!in.want(2)) return RowResult::Short;
     const int n = static_cast<int>(std::min<size_t>(in.unread() / 2, width - done));
     const uint8_t* p = in.here();
-    for (int i = 0; i < n; ++i) row[done + i] = GetU16(p + 2 * i);
+    for (int i = 0; i < n; ++i) row[done + i] = GetU16(p + size_t{2} * i);
     in.take(2 * static_cast<size_t>(n));
     done += n;
   }

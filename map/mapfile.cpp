@@ -33,18 +33,18 @@ void BuildMapHeader(uint8_t out[MAP_HEADER_SIZE]) {
   std::memcpy(out, MAP_FILE_SIGNATURE, sizeof MAP_FILE_SIGNATURE);
   int columns = MapColumns(), rows = MapRows() + 8;
   PutU16(out + MAP_HDR_VERSION, MAP_FILE_VERSION);
-  PutU32(out + MAP_HDR_CELLS_END, static_cast<uint32_t>(columns * rows + MAP_HEADER_SIZE));
+  PutU32(out + MAP_HDR_CELLS_END, static_cast<uint32_t>(size_t(columns) * rows + MAP_HEADER_SIZE));
   PutU16(out + MAP_HDR_COLUMNS, static_cast<uint16_t>(columns));
   PutU16(out + MAP_HDR_ROWS, static_cast<uint16_t>(rows));
   for (int i = 0; i < MAX_TILESETS; ++i) {
     const char* name = GetSlotName(i);
-    std::memcpy(out + MAP_HDR_NAMES + i * MAP34_NAME_SIZE, name,
+    std::memcpy(out + MAP_HDR_NAMES + size_t(i) * MAP34_NAME_SIZE, name,
                 strnlen(name, MAP34_NAME_SIZE - 1));
   }
 }
 
 bool ParseMapHeader(const uint8_t* data, size_t size, MapFileHeader* out) {
-  if (size < MAP_HEADER_SIZE || std::memcmp(data, MAP_FILE_SIGNATURE, MAP_SIGNATURE_CHECKED))
+  if (size < MAP_HEADER_SIZE || std::memcmp(data, MAP_FILE_SIGNATURE, MAP_SIGNATURE_CHECKED) != 0)
     return false;
   *out = MapFileHeader{};
   out->version = GetU16(data + MAP_HDR_VERSION);
@@ -52,7 +52,8 @@ bool ParseMapHeader(const uint8_t* data, size_t size, MapFileHeader* out) {
   out->columns = GetU16(data + MAP_HDR_COLUMNS);
   out->rows = GetU16(data + MAP_HDR_ROWS);
   for (int i = 0; i < MAX_TILESETS; ++i)
-    std::memcpy(out->names[i], data + MAP_HDR_NAMES + i * MAP34_NAME_SIZE, MAP34_NAME_SIZE - 1);
+    std::memcpy(out->names[i], data + MAP_HDR_NAMES + size_t(i) * MAP34_NAME_SIZE,
+                MAP34_NAME_SIZE - 1);
   return true;
 }
 

@@ -222,8 +222,10 @@ bool WriteImageFile(const std::string& path, const ImageRows& rows, std::string*
     for (int y = 0; y < rows.height; ++y) {
       RowToRgb(rows, y, line.data());
       uint32_t* dst = rgb.data() + static_cast<size_t>(y) * rows.width;
-      for (int x = 0; x < rows.width; ++x)
-        dst[x] = (uint32_t{line[3 * x]} << 16) | (uint32_t{line[3 * x + 1]} << 8) | line[3 * x + 2];
+      for (int x = 0; x < rows.width; ++x) {
+        const uint8_t* c = line.data() + size_t{3} * x;
+        dst[x] = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+      }
     }
     data = EncodeTga(rgb.data(), rows.width, rows.height);
   } else if (!EncodePng(rows, &data, pngLevel)) {

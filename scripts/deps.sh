@@ -23,5 +23,7 @@ GS_TEST_PACKAGES=(clang libclang-rt-14-dev clang-format-14 clang-tidy-14 xvfb xa
 
 # The formatter is pinned: another version formats some lines differently.
 gs_clang_format() { echo clang-format-14; }
+# The same holds for clang-tidy: each version adds and changes checks.
+gs_clang_tidy() { echo clang-tidy-14; }
 
 gs_jobs() { nproc 2>/dev/null || echo 2; }

@@ -202,7 +202,7 @@ int32_t ShowMessageBox(Window* parent, uint32_t type, const char* text, const ch
     const uint16_t* frames = nullptr;
     int32_t frameCount = 0;
     if (pic) {
-      frameCount = static_cast<int32_t>(pic->pixels.size() / (BUTTON_SIZE * BUTTON_SIZE));
+      frameCount = static_cast<int32_t>(pic->pixels.size() / (size_t{BUTTON_SIZE} * BUTTON_SIZE));
       if (frameCount > 0) frames = pic->pixels.data();
     }
     // A missing picture gives a button with an empty face: it still answers

@@ -42,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void GsFuzzSeeds(std::vector<std::string>& seeds) {
+  using namespace std::string_literals;
   std::string sound(300, '\x80');
   for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>(128 + (i % 40) - 20);
   seeds.push_back(Riff(kFmt + Chunk("data", sound)));
   seeds.push_back(
-      Riff(kFmt + Chunk("LIST", "INFOISFT\3\0\0\0ab") + Chunk("data", sound.substr(0, 77))));
+      Riff(kFmt + Chunk("LIST", "INFOISFT\3\0\0\0ab"s) + Chunk("data", sound.substr(0, 77))));
   seeds.push_back(
       Riff(Chunk("fmt ", std::string(40, '\2')) + Chunk("fact", "abcd") + Chunk("data", sound)));
   // Near misses: lying lengths, a short format chunk, no data chunk.
@@ -54,5 +55,5 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(Riff(kFmt + Chunk("LIST", "abc", 0xFFFFFFFE) + Chunk("data", sound)));
   seeds.push_back(Riff(Chunk("fmt ", std::string(13, '\1')) + Chunk("data", sound)));
   seeds.push_back(Riff(kFmt + Chunk("LIST", "INFO")));
-  seeds.push_back("RIFF\0\0\0\0WAVE");
+  seeds.push_back("RIFF\0\0\0\0WAVE"s);
 }

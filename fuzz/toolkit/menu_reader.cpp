@@ -6,6 +6,7 @@
 #include "fuzz/fuzz.h"
 // rescomp reads the same resources for its dumps; both readers must agree.
 #include "toolkit/menubar.h"
+// NOLINTNEXTLINE(bugprone-suspicious-include): compiled into this program on purpose
 #include "tools/rescomp/rescomp.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "fuzz/fuzz.h"
+// NOLINTNEXTLINE(bugprone-suspicious-include): compiled into this program on purpose
 #include "tools/rescomp/rescomp.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

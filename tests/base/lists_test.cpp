@@ -21,7 +21,7 @@ class ListTest : public ::testing::Test {
     if (list) ListDestroy(list);
     ResetBaseLayer();
   }
-  void Fill(std::vector<int*> items) {
+  void Fill(const std::vector<int*>& items) {
     for (int* p : items) ASSERT_EQ(ListAppend(list, p), 1);
   }
   std::vector<void*> Walk() {

@@ -115,7 +115,7 @@ inline void WriteTree(const ScratchDir& tree) {
     std::snprintf(page, sizeof page, "CEL/PAGE%04d.CEL", set);
     tree.put(page, WriteCelPage({cel}));
   }
-  auto writeSet = [&](int number, std::vector<int> ids, int16_t duration) {
+  auto writeSet = [&](int number, const std::vector<int>& ids, int16_t duration) {
     ActionSetDesc set;
     set.layers = 1;
     for (int id : ids) set.actions.push_back({id, {MakeFrame(0, 0, duration)}});

@@ -233,7 +233,7 @@ TEST(Spillpak, TheListIsNeverWrittenThroughALinkOrBeforeTheArchiveOpens) {
 TEST(Spillpak, OnlyARegularFileIsAnArchive) {
   ScratchDir d;
   ASSERT_EQ(::mkfifo(d.path("PIPE.MUK").c_str(), 0666), 0);
-  for (std::string archive : {std::string("PIPE.MUK"), std::string("/dev/zero")}) {
+  for (const std::string& archive : {std::string("PIPE.MUK"), std::string("/dev/zero")}) {
     RunResult r = Spill(d, {archive, "OUT"});
     EXPECT_EQ(r.out, "Error: Can't open resfile" + kUsage) << archive;
     EXPECT_EQ(r.status, 255) << archive;

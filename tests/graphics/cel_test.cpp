@@ -129,7 +129,7 @@ TEST_F(CelTest, SignatureIsComparedOverTwentySixCharactersIgnoringCase) {
 }
 
 TEST_F(CelTest, RecordsMustEndExactlyAtTheirSize) {
-  auto record = [](std::vector<uint16_t> words, int sizeDelta) {
+  auto record = [](const std::vector<uint16_t>& words, int sizeDelta) {
     ByteWriter w;
     w.u32(0);
     for (int i = 0; i < 5; ++i) w.s16(static_cast<int16_t>(i + 1));

@@ -288,7 +288,7 @@ TEST(TilesetWriter, PaintsShapesInPlaceAndRoundTrips) {
   const TileShape& s3 = kTileShapes[3];
   size_t painted = 0;
   for (size_t i = 0; i < image.pixels.size(); ++i) {
-    bool inShape3 = i >= size_t(s3.pixelOffset) && i < size_t(s3.pixelOffset + s3.pixelCount);
+    bool inShape3 = i >= size_t(s3.pixelOffset) && i < size_t(s3.pixelOffset) + s3.pixelCount;
     bool inTile40 = i >= 40u * 1024 && i < 41u * 1024;
     if (inShape3 || inTile40) ++painted;
     if (!inShape3 && !inTile40) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,7 +108,7 @@ struct OldMap {
     w.u16(static_cast<uint16_t>(buildings.size()));
     for (const TestBuilding& b : buildings) {
       char name[8] = {};
-      std::memcpy(name, b.name.data(), std::min<size_t>(8, b.name.size()));
+      std::copy_n(b.name.data(), std::min<size_t>(8, b.name.size()), name);
       w.bytes(name, 8);
       if (version <= 20) {
         w.s16(static_cast<int16_t>(b.mapX + 30));

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
 }
@@ -66,7 +68,7 @@ TEST(WavTest, ParsingTakesTheDataChunkAndRefusesDamage) {
       {"enormous chunk before the data",
        Riff(Fmt(1, 11025, 8) + Chunk("LIST", "", 0xFFFFFFFF - 1) + Chunk("data", kSamples)), false},
       {"format chunk cut short", Riff(Chunk("fmt ", "", 16)), false},
-      {"header only", "RIFF\x04\0\0\0WAVE", false},
+      {"header only", "RIFF\x04\0\0\0WAVE"s, false},
       {"too short for a header", "RIFF", false},
   };
   for (const WavCase& c : cases) {
@@ -91,7 +93,7 @@ class SoundTest : public PlatFixture {
     dir = ::testing::TempDir();
     click =
         Write("click_test.wav", Riff(Fmt(1, 11025, 8) + Chunk("data", std::string(1103, '\x90'))));
-    broken = Write("broken_test.wav", "RIFF\x10\0\0\0WAVEfmt ");
+    broken = Write("broken_test.wav", "RIFF\x10\0\0\0WAVEfmt "s);
   }
   std::string Write(const char* name, const std::string& bytes) {
     std::string path = dir + name;

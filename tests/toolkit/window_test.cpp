@@ -15,6 +15,7 @@
 #include "toolkit_support.h"
 // The resource compiler, built into this test to turn the shipped toolkit
 // texts into the "win.res" the editor loads.
+// NOLINTNEXTLINE(bugprone-suspicious-include): compiled into this program on purpose
 #include "tools/rescomp/rescomp.cpp"
 
 namespace {

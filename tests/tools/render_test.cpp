@@ -431,7 +431,7 @@ TEST_F(RenderTest, DemoMapsDrawAsTheMainViewAndCheckClean) {
   ASSERT_FALSE(maps.empty()) << "the demo data tree has no maps";
   std::vector<std::string> args = {"gridsmith-render", "--data", data, "--check"};
   args.insert(args.end(), maps.begin(), maps.end());
-  auto run = [&](std::vector<std::string> a, std::string* out, std::string* err) {
+  auto run = [&](const std::vector<std::string>& a, std::string* out, std::string* err) {
     std::vector<const char*> argv;
     for (const std::string& s : a) argv.push_back(s.c_str());
     RenderOptions o;

@@ -269,12 +269,15 @@ TEST(Rescomp, DumpRefusesWhatItCannotGiveBack) {
     std::vector<uint8_t> file;
     const char* reason;
   } const cases[] = {
+      // The names go in as 12 raw bytes each, NULs included.
+      // NOLINTBEGIN(bugprone-string-literal-with-embedded-nul)
       {"a 12-character name", named("TWELVECHARSX", "B\0\0\0\0\0\0\0\0\0\0\0"),
        "has 12 characters"},
       {"names equal but for case", named("Main\0\0\0\0\0\0\0\0", "MAIN\0\0\0\0\0\0\0\0"),
        "two resources are named \"MAIN\""},
       {"bytes after a name's end", named("A\0X\0\0\0\0\0\0\0\0\0", "B\0\0\0\0\0\0\0\0\0\0\0"),
        "holds bytes after its end"},
+      // NOLINTEND(bugprone-string-literal-with-embedded-nul)
       {"one offset for two entries", shared, "share one offset"},
       {"only the signature", std::vector<uint8_t>(good.begin(), good.begin() + 16),
        "no terminating entry"},

@@ -228,7 +228,7 @@ Image Sign(int size, bool question) {
 // both dim enough that light text with a dark outline stays readable.
 std::vector<uint8_t> Background(int which) {
   const int n = 64;
-  std::vector<uint16_t> px(n * n);
+  std::vector<uint16_t> px(size_t{n} * n);
   Rgb base = which == 0 ? Rgb{0.11f, 0.13f, 0.17f} : Rgb{0.17f, 0.13f, 0.09f};
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {

@@ -316,9 +316,9 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
     // Load without the missing tilesets so that the rest is still checked.
     for (int i = 0; i < MAX_TILESETS; ++i)
       if (missing[i]) {
-        uint8_t* field = bytes.data() + MAP_HDR_NAMES + MAP34_NAME_SIZE * i;
+        uint8_t* field = bytes.data() + MAP_HDR_NAMES + size_t{MAP34_NAME_SIZE} * i;
         std::memset(field, 0, MAP34_NAME_SIZE);
-        std::memcpy(field, MAP34_EMPTY_SLOT_NAME, std::strlen(MAP34_EMPTY_SLOT_NAME));
+        std::copy_n(MAP34_EMPTY_SLOT_NAME, std::strlen(MAP34_EMPTY_SLOT_NAME), field);
       }
   } else {
     for (int i = 0; i < MAX_TILESETS; ++i)

@@ -7,6 +7,7 @@
 // very same code with their own output streams.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -82,7 +83,7 @@ struct RawSprite {
 struct RawMap {
   int version = 0;
   int columns = 0, rows = 0;  // MapWidth, MapHeight + 8
-  std::string slotNames[14];
+  std::array<std::string, 14> slotNames;
   std::vector<RawBuilding> buildings;
   std::vector<RawSprite> sprites;
   bool cut = false;  // the file ends inside the cells, buildings or sprites
