@@ -188,7 +188,9 @@ void RunMainDialog() {
 int WinMain(const char* commandLine) {
   if (!PlatInit(nullptr)) {
     std::fprintf(stderr,
-                 "gridsmith: no display to open (GRIDSMITH_VIDEO=headless runs without one)\n");
+                 "gridsmith: no display to open (DISPLAY and WAYLAND_DISPLAY are unset or "
+                 "unreachable); run it headless with GRIDSMITH_VIDEO=headless "
+                 "GRIDSMITH_SCRIPT=<script>, or draw maps to pictures with gridsmith-render\n");
     return 1;
   }
   if (!CreateMainWindow(commandLine, MAIN_WINDOW_CAPTION, 640, 480)) return 1;

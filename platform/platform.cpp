@@ -198,16 +198,41 @@ void PlatMessageBox(const char* text, const char* title) {
 bool PlatAcquireSingleInstance(const char* name) {
   if (g.backend && !g.backend->SingleInstance()) return true;
   if (g.instanceLock >= 0) return true;
-  // A lock file per user; the lock goes with the process, however it ends.
+  // One copy per user and display: the lock lives in the user's runtime
+  // directory, or else in a folder of the user's own under /tmp, which
+  // nobody else can plant a file or a link in. Its name carries the
+  // display, so a copy on another display (another X server, a test's
+  // private one) is a copy of its own. The lock goes with the process,
+  // however it ends.
   std::string dir;
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
     dir = run;
-  else
-    dir = "/tmp";
-  std::string safe;
-  for (const char* p = name ? name : "gridsmith"; *p; ++p)
-    safe += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  std::string path = dir + "/" + safe + "-" + std::to_string(getuid()) + ".lock";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gridsmith-" + std::to_string(getuid());
+    if (!PlatMakeUserDirectory(dir)) return true;  // no safe place: do not stop the user
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+  // Letters and digits as they are, anything else as _XX, so that two
+  // different names never share a lock file.
+  auto safe = [](const char* text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char* p = text; p && *p; ++p) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (std::isalnum(c)) {
+        out += static_cast<char>(c);
+      } else {
+        out += '_';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  };
+  std::string path = dir + "/" + safe(name ? name : "gridsmith") + "-" +
+                     (display && *display ? safe(display) : std::string("nodisplay")) + ".lock";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return true;  // no place for a lock: do not stop the user from working
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -216,6 +241,22 @@ bool PlatAcquireSingleInstance(const char* name) {
   }
   g.instanceLock = fd;
   return true;
+}
+
+bool PlatMakeUserDirectory(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  // Each missing folder on the way is made 0700 (as the desktop's own data
+  // folders are); the last one must then be a real directory of ours that
+  // not everybody may write in, not a link to somewhere else. (A group may:
+  // where each user has a group of their own, folders are made that way.)
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & S_IWOTH) == 0;
 }
 
 bool PlatListDirectory(const std::string& path, std::vector<PlatDirEntry>* out) {

@@ -160,8 +160,13 @@ bool PlatSoundPlaying(int id);
 // ---- desktop services --------------------------------------------------
 
 void PlatMessageBox(const char* text, const char* title);
-// True when this is the only running copy of the named program.
+// True when this is the only running copy of the named program for this
+// user on this display (DISPLAY, else WAYLAND_DISPLAY).
 bool PlatAcquireSingleInstance(const char* name);
+// Makes the folder (and any missing folder on the way, 0700) and checks that
+// it is a directory of this user's own that not everybody may write in, not
+// a link. path must be absolute.
+bool PlatMakeUserDirectory(const std::string& path);
 
 struct PlatDirEntry {
   std::string name;

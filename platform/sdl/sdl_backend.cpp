@@ -487,8 +487,16 @@ class SdlBackend final : public PlatBackend {
 
 PlatBackend* PlatMakeSdl() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "cannot open the display: %s\n", SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return nullptr;
+  // With no display SDL falls back to drivers that show nothing, and the
+  // editor would wait for input forever, unseen. Such a driver is taken only
+  // when the user names it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool invisible =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (!driver || (invisible && !(asked && *asked))) {
+    SDL_Quit();
     return nullptr;
   }
   return new SdlBackend;
