@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "base/hooks.h"
+#include "editor/datadirs.h"
 #include "editor/gridsmith.h"
 #include "graphics/gfx.h"
 #include "map34/map34.h"
@@ -122,7 +123,7 @@ bool CreateMainWindow(const char* commandLine, const char* caption, int, int) {
   }
   PushSuspensionClip();
   gMainWindow.suspended = false;
-  SetDataDirectories(commandLine ? commandLine : "");
+  if (!SetEditorDataDirectories(commandLine ? commandLine : "")) return false;
   PlatSetWindowProc(MainWindowProc);
   if (!PlatCreateWindow(caption, 640, 480)) {
     std::fprintf(stderr, "gridsmith: the window could not be made\n");
