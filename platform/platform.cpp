@@ -22,6 +22,9 @@
 namespace {
 
 struct PlatformState {
+  ~PlatformState() {
+    if (backend) backend->ProcessEnding();
+  }
   std::unique_ptr<PlatBackend> backend;
   PlatWindowProc proc = nullptr;
   std::deque<PlatMessage> posted;  // PlatPostQuit

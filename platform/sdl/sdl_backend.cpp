@@ -3,8 +3,10 @@
 // software mixer of one-shot 8-bit mono sounds.
 //
 // Environment: GRIDSMITH_PIXELS=555 gives a 5:5:5 screen (5:6:5 otherwise),
-// GRIDSMITH_FULLSCREEN=1 takes the whole desktop, GRIDSMITH_SCALE=2..4 opens
-// the window that many times larger (the picture is scaled, input follows).
+// GRIDSMITH_FULLSCREEN=1 takes the whole desktop, GRIDSMITH_SCALE=1..4 opens
+// the window that many times larger (unset: the largest that fits the
+// desktop). The picture is scaled by whole steps, input follows; Alt+Enter
+// switches to full screen and back.
 #include <SDL.h>
 
 #include <cmath>
@@ -42,18 +44,29 @@ class SdlBackend final : public PlatBackend {
  public:
   SdlBackend() = default;
   ~SdlBackend() override {
+    if (ending_ && audio_) {
+      // Closing the device waits for its thread and the sound server, which
+      // can take a second; the process is going, and the system closes the
+      // device with it. Paused, the mixer is never called again.
+      SDL_PauseAudioDevice(audio_, 1);
+      DestroyWindow();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+      return;
+    }
     SoundClose();
     DestroyWindow();
     SDL_Quit();
   }
 
+  void ProcessEnding() override { ending_ = true; }
+
   const char* Name() const override { return "sdl"; }
 
   bool CreateWindow(const char* title, int width, int height) override {
     if (window_) return true;
-    int scale = 1;
-    if (const char* s = std::getenv("GRIDSMITH_SCALE")) scale = std::atoi(s);
-    if (scale < 1 || scale > 4) scale = 1;
+    int scale = 0;
+    if (const char* s = std::getenv("GRIDSMITH_SCALE"); s && *s) scale = std::atoi(s);
+    if (scale < 1 || scale > 4) scale = FittingScale(640, 480);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (EnvIs("GRIDSMITH_FULLSCREEN", "1")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
@@ -61,13 +74,18 @@ class SdlBackend final : public PlatBackend {
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Sharp pixels: every screen pixel a whole block of window pixels, with
+    // black bars around the picture where the window is of another shape
+    // (full screen). SDL maps the pointer back through the same scaling.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
+    if (renderer_) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     if (!renderer_ || !MakeScreen(640, 480)) {
       DestroyWindow();
       return false;
     }
     SDL_ShowCursor(SDL_DISABLE);  // the editor draws its own pointer
     SDL_StopTextInput();          // characters come from the key tables, not from an input method
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, 640, 480);  // a smaller one would crop the picture
     PlatMessage m;
     m.message = PM_SIZE;
     m.x = width;
@@ -269,6 +287,7 @@ class SdlBackend final : public PlatBackend {
         SDL_CreateTexture(renderer_, wide_ ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
                           SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!t) return false;
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = t;
     width_ = width;
@@ -279,6 +298,24 @@ class SdlBackend final : public PlatBackend {
     SDL_RenderSetLogicalSize(renderer_, width, height);
     mustRender_ = true;
     return true;
+  }
+
+  // The largest whole scale, up to 4, at which the window fits the
+  // desktop's usable area (without panels and docks).
+  static int FittingScale(int width, int height) {
+    SDL_Rect area;
+    if (width <= 0 || height <= 0 || SDL_GetDisplayUsableBounds(0, &area) != 0) return 1;
+    int scale = 4;
+    while (scale > 1 && (width * scale > area.w || height * scale > area.h)) --scale;
+    return scale;
+  }
+
+  // Alt+Enter: full screen and back. The key is the window's, not the
+  // editor's: it never reaches the program.
+  void ToggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    mustRender_ = true;
   }
 
   // Copies the rows that differ from what the texture holds, in one update
@@ -356,10 +393,23 @@ class SdlBackend final : public PlatBackend {
       case SDL_KEYUP: {
         int scan;
         bool ext;
-        if (!SdlScancodeToSet1(e.key.keysym.scancode, &scan, &ext)) return;
         bool up = e.type == SDL_KEYUP;
-        bool altKey = scan == 0x38;
         Uint16 mod = e.key.keysym.mod;
+        bool enter = e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                     e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+        if (enter && !up && (mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI))) {
+          // The program sees Alt go down and up alone, which it takes as
+          // nothing; the Enter in between, and its release, are ours.
+          if (!e.key.repeat) ToggleFullScreen();
+          swallowed_ = e.key.keysym.scancode;
+          return;
+        }
+        if (up && e.key.keysym.scancode == swallowed_) {
+          swallowed_ = SDL_SCANCODE_UNKNOWN;
+          return;
+        }
+        if (!SdlScancodeToSet1(e.key.keysym.scancode, &scan, &ext)) return;
+        bool altKey = scan == 0x38;
         // As on the desktop: Alt itself, and keys while Alt is held without
         // Ctrl, and F10, come as system keys.
         bool sys = altKey || scan == 0x44 || ((mod & KMOD_ALT) && !(mod & KMOD_CTRL));
@@ -476,8 +526,10 @@ class SdlBackend final : public PlatBackend {
   uint32_t lastCheck_ = 0;
   uint32_t lastPump_ = 0;
   std::deque<PlatMessage> pending_;
+  SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // an Enter whose release is ours too
   int mouseX_ = 0, mouseY_ = 0;
 
+  bool ending_ = false;  // the process is ending: nothing needs to wait
   SDL_AudioDeviceID audio_ = 0;
   std::map<int, Voice> voices_;
   int nextVoice_ = 1;
