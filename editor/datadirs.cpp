@@ -34,7 +34,8 @@ void CopyFiles(const std::string& from, const std::string& to) {
     bool ok = out != nullptr;
     char buf[65536];
     size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+      ok = std::fwrite(buf, 1, n, out) == n;
     ok = ok && !std::ferror(in);
     std::fclose(in);
     if (out && std::fclose(out) != 0) ok = false;

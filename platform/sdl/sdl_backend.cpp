@@ -32,6 +32,12 @@ bool EnvIs(const char* name, const char* value) {
 // costs next to nothing.
 constexpr uint32_t kAnnouncedMs = 4;
 constexpr uint32_t kPollMs = 100;
+// And a frame at most every 8 ms from the end of the last one. Showing a
+// frame can cost a whole refresh (a synchronised display, a large window
+// scaled in software); the toolkit's animations draw a step and sleep a
+// millisecond, and a frame for every step made a pull-down take most of a
+// second to fold away.
+constexpr uint32_t kFrameMs = 8;
 
 struct Voice {
   std::vector<uint8_t> samples;
@@ -188,12 +194,17 @@ class SdlBackend final : public PlatBackend {
 
   uint32_t Ticks() override { return SDL_GetTicks(); }
   void Sleep(uint32_t ms) override {
-    Present(true);
+    // What was drawn before a pause is shown, at the pace of frames.
+    announced_ = true;
+    Present(false);
     SDL_Delay(ms);
   }
   void WaitMessage(uint32_t ms) override {
     Present(false);
     if (!pending_.empty()) return;
+    // A frame held back by the pace of frames is shown when its time comes,
+    // not after the whole wait.
+    if ((announced_ || mustRender_) && ms > kFrameMs) ms = kFrameMs;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
     lastPump_ = SDL_GetTicks();  // the wait fetched what there was
   }
@@ -323,8 +334,11 @@ class SdlBackend final : public PlatBackend {
   void Present(bool now) {
     if (!texture_) return;
     uint32_t t = SDL_GetTicks();
-    uint32_t wait = announced_ ? kAnnouncedMs : kPollMs;
-    if (!now && !mustRender_ && t - lastCheck_ < wait) return;
+    if (!now) {
+      uint32_t wait = announced_ ? kAnnouncedMs : kPollMs;
+      if (!mustRender_ && t - lastCheck_ < wait) return;
+      if (t - lastFrame_ < kFrameMs) return;  // the change stays announced
+    }
     lastCheck_ = t;
     announced_ = false;
     bool changed = false;
@@ -352,6 +366,7 @@ class SdlBackend final : public PlatBackend {
       Render();
       SDL_RenderPresent(renderer_);
       mustRender_ = false;
+      lastFrame_ = SDL_GetTicks();
     }
   }
 
@@ -524,6 +539,7 @@ class SdlBackend final : public PlatBackend {
   bool announced_ = false;
   bool mustRender_ = false;
   uint32_t lastCheck_ = 0;
+  uint32_t lastFrame_ = 0;  // when the last frame was shown
   uint32_t lastPump_ = 0;
   std::deque<PlatMessage> pending_;
   SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // an Enter whose release is ours too

@@ -58,8 +58,8 @@ class InstallTest : public ::testing::Test {
               const std::string& args = "") {
     std::string scriptPath = work_.put("session.txt", script);
     std::string line = "env -u XDG_DATA_HOME PATH='" + prefix_->path("bin") +
-                       ":/usr/bin:/bin' GRIDSMITH_VIDEO=headless GRIDSMITH_SCRIPT='" +
-                       scriptPath + "' GRIDSMITH_NO_DIALOGS=1";
+                       ":/usr/bin:/bin' GRIDSMITH_VIDEO=headless GRIDSMITH_SCRIPT='" + scriptPath +
+                       "' GRIDSMITH_NO_DIALOGS=1";
     for (const std::string& e : env) line += " '" + e + "'";
     line += " gridsmith " + args;
     return RunTool(work_.root(), "/bin/sh", {"-c", line});
@@ -95,9 +95,11 @@ TEST_F(InstallTest, MapsAreSavedInTheUsersFolderAndTheInstalledTreeStaysAsItWas)
     std::vector<std::string> env;
     std::string folder;  // where the user's maps go
   } cases[] = {
-      {"the data home named", {"HOME=" + work_.path("home"), "XDG_DATA_HOME=" + work_.path("xdg")},
+      {"the data home named",
+       {"HOME=" + work_.path("home"), "XDG_DATA_HOME=" + work_.path("xdg")},
        work_.path("xdg/gridsmith")},
-      {"the data home by default", {"HOME=" + work_.path("home")},
+      {"the data home by default",
+       {"HOME=" + work_.path("home")},
        work_.path("home/.local/share/gridsmith")},
   };
   for (auto& c : cases) {
@@ -169,7 +171,8 @@ TEST(DataDirsTest, TheUsersFolderFollowsTheDesktopsRules) {
   for (auto& c : cases) {
     c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
     c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(UserDataFolder(), c.folder) << (c.home ? c.home : "-") << " " << (c.xdg ? c.xdg : "-");
+    EXPECT_EQ(UserDataFolder(), c.folder)
+        << (c.home ? c.home : "-") << " " << (c.xdg ? c.xdg : "-");
   }
   unsetenv("XDG_DATA_HOME");
   oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
