@@ -47,6 +47,12 @@ bool PlatInit(const char* backend) {
     b = PlatMakeHeadless();
   else if (std::strcmp(backend, "sdl") == 0)
     b = PlatMakeSdl();
+  else if (std::strcmp(backend, "offscreen") == 0) {
+    // SDL drawing into memory, asked for by name: nothing shows, and that
+    // is what was wanted.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    b = PlatMakeSdl();
+  }
   if (!b) return false;
   g.backend.reset(b);
   return true;

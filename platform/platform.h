@@ -61,9 +61,11 @@ struct PlatMessage {
 
 // ---- start-up ----------------------------------------------------------
 
-// Chooses and starts a backend: "sdl" or "headless". A null name takes
-// GRIDSMITH_VIDEO from the environment, "sdl" when unset. False when the
-// backend cannot start (no display for SDL).
+// Chooses and starts a backend: "sdl", "headless" or "offscreen" (SDL
+// with its memory-only video driver). A null name takes GRIDSMITH_VIDEO
+// from the environment, "sdl" when unset. False when the backend cannot
+// start: for "sdl", also when SDL finds no display and would fall back to a
+// driver that shows nothing (unless SDL_VIDEODRIVER names that driver).
 bool PlatInit(const char* backend = nullptr);
 void PlatShutdown();
 const char* PlatBackendName();

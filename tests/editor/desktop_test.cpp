@@ -442,6 +442,21 @@ TEST(NoDisplayTest, SaysThereIsNoDisplayAndEnds) {
   for (const char* part :
        {"no display", "GRIDSMITH_VIDEO=headless", "GRIDSMITH_SCRIPT", "gridsmith-render"})
     EXPECT_NE(out.find(part), std::string::npos) << part << " in " << out;
+
+  // A driver that shows nothing, asked for by name, is what the user wants.
+  for (const char* asked : {"GRIDSMITH_VIDEO=offscreen", "SDL_VIDEODRIVER=offscreen"}) {
+    SCOPED_TRACE(asked);
+    ScratchDir run;
+    Child quiet;
+    quiet.Start(
+        run.root(), {GRIDSMITH_EXE},
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GRIDSMITH_VIDEO", "GRIDSMITH_SCRIPT",
+         "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + run.root(), asked},
+        run.path("editor.log"));
+    EXPECT_FALSE(quiet.Wait(1500ms)) << quiet.Output();
+    EXPECT_EQ(quiet.Output().find("no display"), std::string::npos) << quiet.Output();
+    quiet.Kill();
+  }
 }
 
 }  // namespace
