@@ -356,7 +356,12 @@ class ScaledDesktopTest : public DesktopTest {
 
 TEST_F(ScaledDesktopTest, OpensScaledGoesFullScreenAndBackAndEndsPromptly) {
   Child editor;
-  editor.Start(tree_.dir().root(), {tree_.path("gridsmith")}, Env(), tree_.path("editor.log"));
+  std::vector<std::string> env = Env();
+  // This copy ends normally, and under the leak checker the end would count
+  // what the display and bus libraries keep for the life of the process
+  // (the editor's own leaks are the headless tests' to find).
+  env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
+  editor.Start(tree_.dir().root(), {tree_.path("gridsmith")}, env, tree_.path("editor.log"));
   Window w = FindEditorWindow();
   ASSERT_NE(w, 0u) << editor.Output();
   ASSERT_TRUE(WaitForSize(w, 1280, 960));
@@ -404,11 +409,18 @@ TEST_F(ScaledDesktopTest, OpensScaledGoesFullScreenAndBackAndEndsPromptly) {
   // after the focus came back may differ from the first paint in a few).
   Xdotool("key alt+Return");
   ASSERT_TRUE(WaitForSize(w, 1280, 960));
-  Xdotool("mousemove --window " + std::to_string(w) + " 400 600");  // where it was
-  EXPECT_TRUE(WaitForShot(w, [&](const Shot& s) {
-    return s.width == 1280 && Near(s.at(1000, 2 * 314), white) &&
-           Unlike(s, windowed, 0, 0, 600, 40) < 16;
-  })) << editor.Output();
+  // The pointer goes out of the title bar; a move made while the window
+  // manager is still placing the window can be lost, so it is made again.
+  bool titlesAsBefore = false;
+  for (int attempt = 0; attempt < 20 && !titlesAsBefore; ++attempt) {
+    Xdotool("mousemove --window " + std::to_string(w) + " " + std::to_string(400 + attempt % 2) +
+            " 600");
+    std::this_thread::sleep_for(200ms);
+    Shot s = Grab(w);
+    titlesAsBefore = s.width == 1280 && Near(s.at(1000, 2 * 314), white) &&
+                     Unlike(s, windowed, 0, 0, 600, 40) < 16;
+  }
+  EXPECT_TRUE(titlesAsBefore) << editor.Output();
 
   // File, Quit: the process is gone well within a second of the command.
   Xdotool("keydown alt key f keyup alt");
