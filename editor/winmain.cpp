@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "base/hooks.h"
+#include "editor/datadirs.h"
 #include "editor/gridsmith.h"
 #include "graphics/gfx.h"
 #include "map/map34.h"
@@ -123,7 +124,7 @@ bool CreateMainWindow(const char* commandLine, const char* caption, int, int) {
   }
   PushSuspensionClip();
   gMainWindow.suspended = false;
-  SetDataDirectories(commandLine ? commandLine : "");
+  if (!SetEditorDataDirectories(commandLine ? commandLine : "")) return false;
   PlatSetWindowProc(MainWindowProc);
   if (!PlatCreateWindow(caption, 640, 480)) {
     std::fprintf(stderr, "gridsmith: the window could not be made\n");
@@ -199,7 +200,9 @@ void RunMainDialog() {
 int WinMain(const char* commandLine) {
   if (!PlatInit(nullptr)) {
     std::fprintf(stderr,
-                 "gridsmith: no display to open (GRIDSMITH_VIDEO=headless runs without one)\n");
+                 "gridsmith: no display to open (DISPLAY and WAYLAND_DISPLAY are unset or "
+                 "unreachable); run it headless with GRIDSMITH_VIDEO=headless "
+                 "GRIDSMITH_SCRIPT=<script>, or draw maps to pictures with gridsmith-render\n");
     return 1;
   }
   if (!CreateMainWindow(commandLine, MAIN_WINDOW_CAPTION, 640, 480)) return 1;

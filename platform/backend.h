@@ -44,6 +44,9 @@ class PlatBackend {
 
   virtual void MessageBox(const char* text, const char* title) = 0;
   virtual bool SingleInstance() const { return true; }  // take the real lock
+  // Called once before the backend goes at process exit: what the system
+  // tidies up by itself need not be waited for.
+  virtual void ProcessEnding() {}
 };
 
 // Each backend's maker (null when it cannot start).

@@ -461,3 +461,19 @@ std::string FsRealPath(const std::string& path) {
 unsigned FsProcessId() { return static_cast<unsigned>(::getpid()); }
 
 unsigned FsUserId() { return static_cast<unsigned>(::getuid()); }
+
+bool PlatMakeUserDirectory(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  // Each missing folder on the way is made 0700 (as the desktop's own data
+  // folders are); the last one must then be a real directory of ours that
+  // not everybody may write in, not a link to somewhere else. (A group may:
+  // where each user has a group of their own, folders are made that way.)
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    std::string part = path.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & S_IWOTH) == 0;
+}

@@ -99,6 +99,10 @@ int FsCreateBeside(const std::string& target, unsigned permissions, std::string*
 bool FsRename(const std::string& from, const std::string& to);
 bool FsRemove(const std::string& path);
 bool FsMakeDirectory(const std::string& path, unsigned permissions);
+// Makes the folder (and any missing folder on the way, 0700) and checks that
+// it is a directory of this user's own that not everybody may write in, not
+// a link. path must be absolute.
+bool PlatMakeUserDirectory(const std::string& path);
 // Flushes a file to the disk, and the folder that holds path (so that a
 // rename into it survives a crash).
 bool FsSyncFile(int fd);

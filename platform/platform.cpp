@@ -16,6 +16,9 @@
 namespace {
 
 struct PlatformState {
+  ~PlatformState() {
+    if (backend) backend->ProcessEnding();
+  }
   std::unique_ptr<PlatBackend> backend;
   PlatWindowProc proc = nullptr;
   std::deque<PlatMessage> posted;  // PlatPostQuit
@@ -38,6 +41,12 @@ bool PlatInit(const char* backend) {
     b = PlatMakeHeadless();
   else if (std::strcmp(backend, "sdl") == 0)
     b = PlatMakeSdl();
+  else if (std::strcmp(backend, "offscreen") == 0) {
+    // SDL drawing into memory, asked for by name: nothing shows, and that
+    // is what was wanted.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    b = PlatMakeSdl();
+  }
   if (!b) return false;
   g.backend.reset(b);
   return true;
@@ -187,16 +196,41 @@ void PlatMessageBox(const char* text, const char* title) {
 bool PlatAcquireSingleInstance(const char* name) {
   if (g.backend && !g.backend->SingleInstance()) return true;
   if (g.instanceLock >= 0) return true;
-  // A lock file per user; the lock goes with the process, however it ends.
+  // One copy per user and display: the lock lives in the user's runtime
+  // directory, or else in a folder of the user's own under /tmp, which
+  // nobody else can plant a file or a link in. Its name carries the
+  // display, so a copy on another display (another X server, a test's
+  // private one) is a copy of its own. The lock goes with the process,
+  // however it ends.
   std::string dir;
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
     dir = run;
-  else
-    dir = "/tmp";
-  std::string safe;
-  for (const char* p = name ? name : "gridsmith"; *p; ++p)
-    safe += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  std::string path = dir + "/" + safe + "-" + std::to_string(FsUserId()) + ".lock";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gridsmith-" + std::to_string(FsUserId());
+    if (!PlatMakeUserDirectory(dir)) return true;  // no safe place: do not stop the user
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+  // Letters and digits as they are, anything else as _XX, so that two
+  // different names never share a lock file.
+  auto safe = [](const char* text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char* p = text; p && *p; ++p) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (std::isalnum(c)) {
+        out += static_cast<char>(c);
+      } else {
+        out += '_';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  };
+  std::string path = dir + "/" + safe(name ? name : "gridsmith") + "-" +
+                     (display && *display ? safe(display) : std::string("nodisplay")) + ".lock";
   bool busy = false;
   int fd = FsTryLock(path, &busy);
   // No place for a lock: do not stop the user from working.

@@ -63,9 +63,11 @@ struct PlatMessage {
 
 // ---- start-up ----------------------------------------------------------
 
-// Chooses and starts a backend: "sdl" or "headless". A null name takes
-// GRIDSMITH_VIDEO from the environment, "sdl" when unset. False when the
-// backend cannot start (no display for SDL).
+// Chooses and starts a backend: "sdl", "headless" or "offscreen" (SDL
+// with its memory-only video driver). A null name takes GRIDSMITH_VIDEO
+// from the environment, "sdl" when unset. False when the backend cannot
+// start: for "sdl", also when SDL finds no display and would fall back to a
+// driver that shows nothing (unless SDL_VIDEODRIVER names that driver).
 bool PlatInit(const char* backend = nullptr);
 void PlatShutdown();
 
@@ -160,6 +162,7 @@ bool PlatSoundPlaying(int id);
 // ---- desktop services --------------------------------------------------
 
 void PlatMessageBox(const char* text, const char* title);
-// True when this is the only running copy of the named program.
+// True when this is the only running copy of the named program for this
+// user on this display (DISPLAY, else WAYLAND_DISPLAY).
 bool PlatAcquireSingleInstance(const char* name);
 // Directory listing and the current directory: platform/fs.h.

@@ -3,8 +3,10 @@
 // software mixer of one-shot 8-bit mono sounds.
 //
 // Environment: GRIDSMITH_PIXELS=555 gives a 5:5:5 screen (5:6:5 otherwise),
-// GRIDSMITH_FULLSCREEN=1 takes the whole desktop, GRIDSMITH_SCALE=2..4 opens
-// the window that many times larger (the picture is scaled, input follows).
+// GRIDSMITH_FULLSCREEN=1 takes the whole desktop, GRIDSMITH_SCALE=1..4 opens
+// the window that many times larger (unset: the largest that fits the
+// desktop). The picture is scaled by whole steps, input follows; Alt+Enter
+// switches to full screen and back.
 #include <SDL.h>
 
 #include <cmath>
@@ -30,6 +32,12 @@ bool EnvIs(const char* name, const char* value) {
 // costs next to nothing.
 constexpr uint32_t kAnnouncedMs = 4;
 constexpr uint32_t kPollMs = 100;
+// And a frame at most every 8 ms from the end of the last one. Showing a
+// frame can cost a whole refresh (a synchronised display, a large window
+// scaled in software); the toolkit's animations draw a step and sleep a
+// millisecond, and a frame for every step made a pull-down take most of a
+// second to fold away.
+constexpr uint32_t kFrameMs = 8;
 
 struct Voice {
   std::vector<uint8_t> samples;
@@ -42,16 +50,27 @@ class SdlBackend final : public PlatBackend {
  public:
   SdlBackend() = default;
   ~SdlBackend() override {
+    if (ending_ && audio_) {
+      // Closing the device waits for its thread and the sound server, which
+      // can take a second; the process is going, and the system closes the
+      // device with it. Paused, the mixer is never called again.
+      SDL_PauseAudioDevice(audio_, 1);
+      DestroyWindow();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+      return;
+    }
     SoundClose();
     DestroyWindow();
     SDL_Quit();
   }
 
+  void ProcessEnding() override { ending_ = true; }
+
   bool CreateWindow(const char* title, int width, int height) override {
     if (window_) return true;
-    int scale = 1;
-    if (const char* s = std::getenv("GRIDSMITH_SCALE")) scale = std::atoi(s);
-    if (scale < 1 || scale > 4) scale = 1;
+    int scale = 0;
+    if (const char* s = std::getenv("GRIDSMITH_SCALE"); s && *s) scale = std::atoi(s);
+    if (scale < 1 || scale > 4) scale = FittingScale(640, 480);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (EnvIs("GRIDSMITH_FULLSCREEN", "1")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
@@ -59,13 +78,18 @@ class SdlBackend final : public PlatBackend {
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Sharp pixels: every screen pixel a whole block of window pixels, with
+    // black bars around the picture where the window is of another shape
+    // (full screen). SDL maps the pointer back through the same scaling.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
+    if (renderer_) SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     if (!renderer_ || !MakeScreen(640, 480)) {
       DestroyWindow();
       return false;
     }
     SDL_ShowCursor(SDL_DISABLE);  // the editor draws its own pointer
     SDL_StopTextInput();          // characters come from the key tables, not from an input method
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, 640, 480);  // a smaller one would crop the picture
     PlatMessage m;
     m.message = PM_SIZE;
     m.x = width;
@@ -168,12 +192,17 @@ class SdlBackend final : public PlatBackend {
 
   uint32_t Ticks() override { return SDL_GetTicks(); }
   void Sleep(uint32_t ms) override {
-    Present(true);
+    // What was drawn before a pause is shown, at the pace of frames.
+    announced_ = true;
+    Present(false);
     SDL_Delay(ms);
   }
   void WaitMessage(uint32_t ms) override {
     Present(false);
     if (!pending_.empty()) return;
+    // A frame held back by the pace of frames is shown when its time comes,
+    // not after the whole wait.
+    if ((announced_ || mustRender_) && ms > kFrameMs) ms = kFrameMs;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
     lastPump_ = SDL_GetTicks();  // the wait fetched what there was
   }
@@ -260,6 +289,7 @@ class SdlBackend final : public PlatBackend {
         SDL_CreateTexture(renderer_, wide_ ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
                           SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!t) return false;
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = t;
     width_ = width;
@@ -272,13 +302,34 @@ class SdlBackend final : public PlatBackend {
     return true;
   }
 
+  // The largest whole scale, up to 4, at which the window fits the
+  // desktop's usable area (without panels and docks).
+  static int FittingScale(int width, int height) {
+    SDL_Rect area;
+    if (width <= 0 || height <= 0 || SDL_GetDisplayUsableBounds(0, &area) != 0) return 1;
+    int scale = 4;
+    while (scale > 1 && (width * scale > area.w || height * scale > area.h)) --scale;
+    return scale;
+  }
+
+  // Alt+Enter: full screen and back. The key is the window's, not the
+  // editor's: it never reaches the program.
+  void ToggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    mustRender_ = true;
+  }
+
   // Copies the rows that differ from what the texture holds, in one update
   // per run of changed rows, and shows the result.
   void Present(bool now) {
     if (!texture_) return;
     uint32_t t = SDL_GetTicks();
-    uint32_t wait = announced_ ? kAnnouncedMs : kPollMs;
-    if (!now && !mustRender_ && t - lastCheck_ < wait) return;
+    if (!now) {
+      uint32_t wait = announced_ ? kAnnouncedMs : kPollMs;
+      if (!mustRender_ && t - lastCheck_ < wait) return;
+      if (t - lastFrame_ < kFrameMs) return;  // the change stays announced
+    }
     lastCheck_ = t;
     announced_ = false;
     bool changed = false;
@@ -306,6 +357,7 @@ class SdlBackend final : public PlatBackend {
       Render();
       SDL_RenderPresent(renderer_);
       mustRender_ = false;
+      lastFrame_ = SDL_GetTicks();
     }
   }
 
@@ -347,10 +399,23 @@ class SdlBackend final : public PlatBackend {
       case SDL_KEYUP: {
         int scan;
         bool ext;
-        if (!SdlScancodeToSet1(e.key.keysym.scancode, &scan, &ext)) return;
         bool up = e.type == SDL_KEYUP;
-        bool altKey = scan == 0x38;
         Uint16 mod = e.key.keysym.mod;
+        bool enter = e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                     e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+        if (enter && !up && (mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI))) {
+          // The program sees Alt go down and up alone, which it takes as
+          // nothing; the Enter in between, and its release, are ours.
+          if (!e.key.repeat) ToggleFullScreen();
+          swallowed_ = e.key.keysym.scancode;
+          return;
+        }
+        if (up && e.key.keysym.scancode == swallowed_) {
+          swallowed_ = SDL_SCANCODE_UNKNOWN;
+          return;
+        }
+        if (!SdlScancodeToSet1(e.key.keysym.scancode, &scan, &ext)) return;
+        bool altKey = scan == 0x38;
         // As on the desktop: Alt itself, and keys while Alt is held without
         // Ctrl, and F10, come as system keys.
         bool sys = altKey || scan == 0x44 || ((mod & KMOD_ALT) && !(mod & KMOD_CTRL));
@@ -465,10 +530,13 @@ class SdlBackend final : public PlatBackend {
   bool announced_ = false;
   bool mustRender_ = false;
   uint32_t lastCheck_ = 0;
+  uint32_t lastFrame_ = 0;  // when the last frame was shown
   uint32_t lastPump_ = 0;
   std::deque<PlatMessage> pending_;
+  SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // an Enter whose release is ours too
   int mouseX_ = 0, mouseY_ = 0;
 
+  bool ending_ = false;  // the process is ending: nothing needs to wait
   SDL_AudioDeviceID audio_ = 0;
   std::map<int, Voice> voices_;
   int nextVoice_ = 1;
@@ -478,8 +546,16 @@ class SdlBackend final : public PlatBackend {
 
 PlatBackend* PlatMakeSdl() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "cannot open the display: %s\n", SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return nullptr;
+  // With no display SDL falls back to drivers that show nothing, and the
+  // editor would wait for input forever, unseen. Such a driver is taken only
+  // when the user names it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool invisible =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (!driver || (invisible && !(asked && *asked))) {
+    SDL_Quit();
     return nullptr;
   }
   return new SdlBackend;

@@ -1,13 +1,16 @@
 // The editor on a real X display (a private Xvfb) with the SDL backend,
 // driven by xdotool as a user would drive it: it draws its main screen,
 // refuses a second copy, repaints after the focus went away and came back,
-// and ends with status 1 when its window is closed.
+// and ends with status 1 when its window is closed; on a large desktop it
+// opens scaled up, goes full screen and back, and ends promptly. Without
+// any display it says so at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +60,13 @@ struct Child {
       if (fd < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      // "NAME=value" sets a variable, a bare "NAME" takes it away.
+      for (const std::string& e : env) {
+        if (e.find('=') == std::string::npos)
+          unsetenv(e.c_str());
+        else
+          putenv(const_cast<char*>(e.c_str()));
+      }
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -95,6 +104,8 @@ struct Child {
 
 class DesktopTest : public ::testing::Test {
  protected:
+  virtual std::string Screen() const { return "800x600x24"; }
+
   void SetUp() override {
     if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     // Xvfb picks a free display number and writes it to the pipe. Two
@@ -121,8 +132,9 @@ class DesktopTest : public ::testing::Test {
       ::dup2(null, 1);
       ::dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+      std::string screen = Screen();
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(fds[1]);
@@ -150,6 +162,8 @@ class DesktopTest : public ::testing::Test {
             "SDL_RENDER_DRIVER=software",
             "GRIDSMITH_NO_DIALOGS=1",
             "GRIDSMITH_PIXELS=565",
+            "GRIDSMITH_SCALE",
+            "GRIDSMITH_FULLSCREEN",
             "XDG_RUNTIME_DIR=" + tree_.path("")};
   }
   int Xdotool(const std::string& args) {
@@ -279,6 +293,182 @@ TEST_F(DesktopTest, DrawsRefusesASecondCopyRepaintsAfterTheFocusAndEndsWithOneOn
   XSync(x_, False);
   ASSERT_TRUE(editor.Wait(10s)) << editor.Output();
   EXPECT_EQ(editor.status, 1) << editor.Output();
+}
+
+// A desktop of 1920 x 1080 with a window manager (full screen is the
+// window manager's to grant): the window opens at twice the size, 3 times
+// would not fit.
+class ScaledDesktopTest : public DesktopTest {
+ protected:
+  std::string Screen() const override { return "1920x1080x24"; }
+  void SetUp() override {
+    if (!Have("evilwm")) GTEST_SKIP() << "evilwm is not installed";
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    wm_.Start("/", {"evilwm"}, {"DISPLAY=" + display_}, tree_.path("wm.log"));
+  }
+  void TearDown() override {
+    wm_.Kill();
+    DesktopTest::TearDown();
+  }
+  bool Geometry(Window w, int* width, int* height) {
+    XSync(x_, False);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x_, w, &a)) return false;
+    *width = a.width;
+    *height = a.height;
+    return true;
+  }
+  ::testing::AssertionResult WaitForSize(Window w, int width, int height) {
+    int cw = 0, ch = 0;
+    for (int i = 0; i < 250; ++i) {
+      if (Geometry(w, &cw, &ch) && cw == width && ch == height)
+        return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(20ms);
+    }
+    return ::testing::AssertionFailure() << "the window is " << cw << "x" << ch;
+  }
+  // Every screen pixel a whole 2 x 2 block of the window's, at (ox, oy).
+  static int BlurredPixels(const Shot& s, int ox, int oy) {
+    int n = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        uint32_t c = s.at(ox + 2 * x, oy + 2 * y);
+        n += s.at(ox + 2 * x + 1, oy + 2 * y) != c || s.at(ox + 2 * x, oy + 2 * y + 1) != c ||
+             s.at(ox + 2 * x + 1, oy + 2 * y + 1) != c;
+      }
+    return n;
+  }
+  // Pixels of the rectangle that are not Near the other picture's.
+  static int Unlike(const Shot& a, const Shot& b, int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) n += !Near(a.at(x, y), b.at(x, y));
+    return n;
+  }
+  std::string Click(Window w, int x, int y) {
+    return "mousemove --window " + std::to_string(w) + " " + std::to_string(x) + " " +
+           std::to_string(y) + " click 1";
+  }
+
+  Child wm_;
+};
+
+TEST_F(ScaledDesktopTest, OpensScaledGoesFullScreenAndBackAndEndsPromptly) {
+  Child editor;
+  std::vector<std::string> env = Env();
+  // This copy ends normally, and under the leak checker the end would count
+  // what the display and bus libraries keep for the life of the process
+  // (the editor's own leaks are the headless tests' to find).
+  env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
+  editor.Start(tree_.dir().root(), {tree_.path("gridsmith")}, env, tree_.path("editor.log"));
+  Window w = FindEditorWindow();
+  ASSERT_NE(w, 0u) << editor.Output();
+  ASSERT_TRUE(WaitForSize(w, 1280, 960));
+  Xdotool("windowfocus --sync " + std::to_string(w));
+  const uint32_t white = ShotColour(0x7FFF), bevel = ShotColour(0x3DEF);
+  // The start-up notice, then the main screen: slot 0 pressed.
+  ASSERT_TRUE(WaitForShot(w, [](const Shot& s) { return s.at(2 * 176, 2 * 240) != 0; }))
+      << editor.Output();
+  Xdotool("key --window " + std::to_string(w) + " Return");
+  ASSERT_TRUE(WaitForShot(w, [&](const Shot& s) { return Near(s.at(1000, 2 * 189), white); }))
+      << editor.Output();
+  // A click at twice the point of slot button 3 reaches slot button 3.
+  Xdotool(Click(w, 2 * 440 + 1, 2 * 270 + 1));
+  Xdotool("mousemove --window " + std::to_string(w) + " 400 600");
+  ASSERT_TRUE(WaitForShot(w, [&](const Shot& s) { return Near(s.at(1000, 2 * 264), white); }))
+      << editor.Output();
+  Shot windowed = Grab(w);
+  ASSERT_FALSE(windowed.empty());
+  EXPECT_TRUE(Near(windowed.at(1000, 2 * 189), bevel));
+  EXPECT_EQ(BlurredPixels(windowed, 0, 0), 0);
+
+  // Alt+Enter: the whole screen, the picture at the same scale in the
+  // middle with black around it, and the pointer still exact.
+  Xdotool("key alt+Return");
+  ASSERT_TRUE(WaitForSize(w, 1920, 1080));
+  const int ox = (1920 - 1280) / 2, oy = (1080 - 960) / 2;
+  ASSERT_TRUE(WaitForShot(w, [&](const Shot& s) {
+    return Near(s.at(ox + 1000, oy + 2 * 264), white) && s.at(ox - 1, 500) == 0;
+  })) << editor.Output();
+  Xdotool(Click(w, ox + 2 * 440, oy + 2 * 320));
+  Xdotool("mousemove --window " + std::to_string(w) + " 10 10");
+  ASSERT_TRUE(WaitForShot(w, [&](const Shot& s) {
+    return Near(s.at(ox + 1000, oy + 2 * 314), white);
+  })) << editor.Output();
+  Shot full = Grab(w);
+  ASSERT_FALSE(full.empty());
+  EXPECT_TRUE(Near(full.at(ox + 1000, oy + 2 * 264), bevel));
+  EXPECT_EQ(BlurredPixels(full, ox, oy), 0);
+  for (auto [x, y] :
+       {std::pair{0, 0}, {ox - 1, 540}, {1919, 1079}, {960, oy - 1}, {960, 1080 - oy}})
+    EXPECT_EQ(full.at(x, y), 0u) << x << "," << y;
+
+  // And back. The editor saw only Alt go down and up, which does nothing:
+  // no menu title is lit (a lit one changes hundreds of pixels; the repaint
+  // after the focus came back may differ from the first paint in a few).
+  Xdotool("key alt+Return");
+  ASSERT_TRUE(WaitForSize(w, 1280, 960));
+  // The pointer goes out of the title bar; a move made while the window
+  // manager is still placing the window can be lost, so it is made again.
+  bool titlesAsBefore = false;
+  for (int attempt = 0; attempt < 20 && !titlesAsBefore; ++attempt) {
+    Xdotool("mousemove --window " + std::to_string(w) + " " + std::to_string(400 + attempt % 2) +
+            " 600");
+    std::this_thread::sleep_for(200ms);
+    Shot s = Grab(w);
+    titlesAsBefore = s.width == 1280 && Near(s.at(1000, 2 * 314), white) &&
+                     Unlike(s, windowed, 0, 0, 600, 40) < 16;
+  }
+  EXPECT_TRUE(titlesAsBefore) << editor.Output();
+
+  // File, Quit: the process is gone well within a second of the command.
+  Xdotool("keydown alt key f keyup alt");
+  ASSERT_TRUE(WaitForShot(w, [&](const Shot& s) {
+    return s.width == 1280 && Unlike(s, windowed, 0, 0, 600, 40) > 100;
+  })) << editor.Output();
+  Xdotool("key q");
+  auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(editor.Wait(10s)) << editor.Output();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  EXPECT_EQ(editor.status, 0) << editor.Output();
+  EXPECT_LT(took.count(), 1000);
+  RecordProperty("quit_ms", static_cast<int>(took.count()));
+  std::printf("from Quit to the end of the process: %d ms\n", static_cast<int>(took.count()));
+}
+
+// No display at all: one line that says so and what to do instead, and the
+// status 1 at once, instead of a program waiting for input nobody can give.
+TEST(NoDisplayTest, SaysThereIsNoDisplayAndEnds) {
+  ScratchDir dir;
+  Child editor;
+  editor.Start(dir.root(), {GRIDSMITH_EXE},
+               {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GRIDSMITH_VIDEO",
+                "GRIDSMITH_SCRIPT", "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir.root()},
+               dir.path("editor.log"));
+  ASSERT_TRUE(editor.Wait(5s)) << editor.Output();
+  EXPECT_EQ(editor.status, 1);
+  std::string out = editor.Output();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  for (const char* part :
+       {"no display", "GRIDSMITH_VIDEO=headless", "GRIDSMITH_SCRIPT", "gridsmith-render"})
+    EXPECT_NE(out.find(part), std::string::npos) << part << " in " << out;
+
+  // A driver that shows nothing, asked for by name, is what the user wants.
+  for (const char* asked : {"GRIDSMITH_VIDEO=offscreen", "SDL_VIDEODRIVER=offscreen"}) {
+    SCOPED_TRACE(asked);
+    ScratchDir run;
+    Child quiet;
+    quiet.Start(
+        run.root(), {GRIDSMITH_EXE},
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GRIDSMITH_VIDEO", "GRIDSMITH_SCRIPT",
+         "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + run.root(), asked},
+        run.path("editor.log"));
+    EXPECT_FALSE(quiet.Wait(1500ms)) << quiet.Output();
+    EXPECT_EQ(quiet.Output().find("no display"), std::string::npos) << quiet.Output();
+    quiet.Kill();
+  }
 }
 
 }  // namespace

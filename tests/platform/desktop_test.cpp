@@ -1,13 +1,18 @@
 // The desktop services and the SDL key table.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_keys.h"
@@ -105,28 +110,100 @@ TEST(DesktopTest, DirectoryListingFlagsEntries) {
   rmdir(dir.c_str());
 }
 
-TEST(DesktopTest, OnlyOneCopyHoldsTheInstanceLock) {
-  PlatShutdown();  // the real lock, not the headless one
-  std::string name = "gstest" + std::to_string(getpid());
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    // A second copy started while the first runs.
-    char c;
-    if (read(go[0], &c, 1) != 1) _exit(2);
-    _exit(PlatAcquireSingleInstance(name.c_str()) ? 1 : 0);
+// A copy of the program in a child process: it takes the lock with its own
+// environment and holds it until the holder goes.
+struct LockHolder {
+  pid_t pid = -1;
+  int release = -1;
+  bool got = false;
+
+  explicit LockHolder(const std::vector<std::string>& env) {
+    int result[2], hold[2];
+    if (pipe(result) != 0 || pipe(hold) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "TMPDIR"}) unsetenv(v);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      char c = PlatAcquireSingleInstance("Starhold Map Editor") ? '1' : '0';
+      if (write(result[1], &c, 1) != 1) _exit(2);
+      // A word from the holder, not the pipe's end: later children hold
+      // copies of this pipe too.
+      if (read(hold[0], &c, 1) < 0) _exit(2);
+      _exit(0);
+    }
+    close(result[1]);
+    close(hold[0]);
+    char c = 0;
+    got = read(result[0], &c, 1) == 1 && c == '1';
+    close(result[0]);
+    release = hold[1];
   }
-  ASSERT_GT(child, 0);
-  EXPECT_TRUE(PlatAcquireSingleInstance(name.c_str()));
-  EXPECT_TRUE(PlatAcquireSingleInstance(name.c_str()));  // we hold it already
-  ASSERT_EQ(write(go[1], "x", 1), 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(go[0]);
-  close(go[1]);
+  ~LockHolder() {
+    if (release >= 0) {
+      if (write(release, "x", 1) != 1) kill(pid, SIGKILL);
+      close(release);
+    }
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST(DesktopTest, OneCopyPerUserAndDisplayHoldsTheInstanceLock) {
+  PlatShutdown();  // the real lock, not the headless one
+  std::string base = ::testing::TempDir() + "plat_lock_" + std::to_string(getpid());
+  std::string run = base + "/run", tmp = base + "/tmp", planted = base + "/tmp2",
+              elsewhere = base + "/elsewhere";
+  for (const std::string& d : {base, run, tmp, planted, elsewhere})
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+  std::string mine = "gridsmith-" + std::to_string(getuid());
+  ASSERT_EQ(symlink(elsewhere.c_str(), (planted + "/" + mine).c_str()), 0);
+
+  {
+    LockHolder first({"XDG_RUNTIME_DIR=" + run, "DISPLAY=:91"});
+    EXPECT_TRUE(first.got);
+    struct {
+      const char* what;
+      std::vector<std::string> env;
+      bool got;
+    } cases[] = {
+        {"the same display", {"XDG_RUNTIME_DIR=" + run, "DISPLAY=:91"}, false},
+        {"another display", {"XDG_RUNTIME_DIR=" + run, "DISPLAY=:92"}, true},
+        {"a name that folds alike", {"XDG_RUNTIME_DIR=" + run, "DISPLAY=_91"}, true},
+        {"a Wayland display", {"XDG_RUNTIME_DIR=" + run, "WAYLAND_DISPLAY=wayland-0"}, true},
+        // Without a runtime directory: a private folder under the temporary one.
+        {"no runtime directory", {"TMPDIR=" + tmp, "DISPLAY=:91"}, true},
+    };
+    std::vector<std::unique_ptr<LockHolder>> held;
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      held.push_back(std::make_unique<LockHolder>(c.env));
+      EXPECT_EQ(held.back()->got, c.got);
+    }
+    // Each of those is refused a second time while it runs.
+    EXPECT_FALSE(LockHolder({"XDG_RUNTIME_DIR=" + run, "DISPLAY=:92"}).got);
+    EXPECT_FALSE(LockHolder({"TMPDIR=" + tmp, "DISPLAY=:91"}).got);
+  }
+  // Once the first copy is gone, its display is free again.
+  EXPECT_TRUE(LockHolder({"XDG_RUNTIME_DIR=" + run, "DISPLAY=:91"}).got);
+
+  struct stat st;
+  ASSERT_EQ(lstat((tmp + "/" + mine).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link planted where the private folder goes is not followed: the
+  // program runs (it has no lock) and nothing is made at the link's end.
+  EXPECT_TRUE(LockHolder({"TMPDIR=" + planted, "DISPLAY=:91"}).got);
+  std::vector<PlatDirEntry> entries;
+  ASSERT_TRUE(PlatListDirectory(elsewhere, &entries));
+  EXPECT_EQ(entries.size(), 2u);  // "." and ".."
+
+  // In this process: taken once, held from then on (asking again is no
+  // second copy).
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  setenv("DISPLAY", ":93", 1);
+  EXPECT_TRUE(PlatAcquireSingleInstance("Starhold Map Editor"));
+  EXPECT_TRUE(PlatAcquireSingleInstance("Starhold Map Editor"));
+  std::string cleanup = "rm -rf '" + base + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
 TEST(DesktopTest, DirectoriesOfTheProcess) {

@@ -40,6 +40,8 @@ class SdlSmokeTest : public ::testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     unsetenv("GRIDSMITH_PIXELS");
+    // The window's pixels are read back one for one, on any desktop.
+    setenv("GRIDSMITH_SCALE", "1", 1);
     SystemAllocations system;
     if (!PlatInit("sdl")) GTEST_SKIP() << "the display cannot be opened";
     ResetSystemLayer();
