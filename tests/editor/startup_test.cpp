@@ -11,7 +11,7 @@
 namespace {
 
 // Slot button 3 (left column, fourth row) and a point on it.
-constexpr int kSlot3X = 430, kSlot3Y = 265, kSlotW = 90, kSlotH = 18;
+constexpr int kSlot3X = 430, kSlot3Y = 265;
 
 TEST(StartupTest, MainScreenComesUpInBothPixelLayoutsAndQuitEndsWithStatusZero) {
   EditorTree tree;

@@ -128,6 +128,8 @@ struct LineReader {
         }
       }
       const char* start = buffer.data() + at;
+      // A search of raw bytes for the line's end; nothing here is a C string.
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
       const void* nl = std::memchr(start, '\n', buffer.size() - at);
       size_t take =
           nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : buffer.size() - at;
