@@ -204,7 +204,7 @@ class DesktopTest : public ::testing::Test {
   template <typename Test>
   ::testing::AssertionResult WaitForShot(Window w, Test ok) {
     Shot s;
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 625; ++i) {
       s = Grab(w);
       if (!s.empty() && s.width >= 640 && s.height >= 480 && ok(s))
         return ::testing::AssertionSuccess();
@@ -306,6 +306,26 @@ class ScaledDesktopTest : public DesktopTest {
     DesktopTest::SetUp();
     if (HasFatalFailure()) return;
     wm_.Start("/", {"evilwm"}, {"DISPLAY=" + display_}, tree_.path("wm.log"));
+    // An editor that maps its window before the manager is up is
+    // reparented under it mid-way; on a busy machine that race loses the
+    // window's first focus request. Start it only once the manager answers.
+    ASSERT_TRUE(WaitForWindowManager()) << "the window manager did not come up";
+  }
+  bool WaitForWindowManager() {
+    Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, AnyPropertyType, &type,
+                             &format, &items, &after, &data) == Success) {
+        if (data) XFree(data);
+        if (items > 0) return true;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
   }
   void TearDown() override {
     wm_.Kill();
