@@ -4,6 +4,8 @@
 // is the map file again, byte for byte; its slots and heights layers,
 // painted, come back through the adjacency rules as the same edit made in
 // the map model; and a broken TMX is named on one line with nothing written.
+#include "tools/tmx/tmx.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -27,7 +29,6 @@
 #include "tools/build/build.h"
 #include "tools/mapjson/mapjson.h"
 #include "tools/render/render.h"
-#include "tools/tmx/tmx.h"
 
 namespace {
 
@@ -125,9 +126,10 @@ bool HaveRasterizer() { return std::system("command -v tmxrasterizer >/dev/null 
 // Tiled's picture of the TMX, without the object layers (the picture it is
 // held to leaves out buildings and sprites).
 bool Rasterize(const std::string& tmx, const std::string& png) {
-  std::string cmd = "QT_QPA_PLATFORM=offscreen tmxrasterizer --no-smoothing --hide-layer buildings "
-                    "--hide-layer sprites '" +
-                    tmx + "' '" + png + "' >/dev/null 2>&1";
+  std::string cmd =
+      "QT_QPA_PLATFORM=offscreen tmxrasterizer --no-smoothing --hide-layer buildings "
+      "--hide-layer sprites '" +
+      tmx + "' '" + png + "' >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -145,8 +147,7 @@ long DifferingPixels(const Rgba& ours, const Rgba& tiled, int dx, int dy, std::s
         std::memcpy(t, &tiled.px[(static_cast<size_t>(ty) * tiled.width + tx) * 4], 4);
       if (t[3] == 0) t[0] = t[1] = t[2] = 0;
       if (a[0] != t[0] || a[1] != t[1] || a[2] != t[2]) {
-        if (differ == 0)
-          *where = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        if (differ == 0) *where = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
         ++differ;
       }
     }
@@ -166,9 +167,10 @@ long ExportDrawAndReadBack(const std::string& data, const std::string& map, cons
   EXPECT_TRUE(fs::exists(tmx));
   long differ = -1;
   if (rasterizer) {
-    EXPECT_EQ(Render(data, {"--zoom", "8", "--no-buildings", "--no-sprites", "-d", out.path(""), map},
-                     nullptr, &err),
-              RENDER_OK)
+    EXPECT_EQ(
+        Render(data, {"--zoom", "8", "--no-buildings", "--no-sprites", "-d", out.path(""), map},
+               nullptr, &err),
+        RENDER_OK)
         << err;
     Rgba ours, tiled;
     EXPECT_TRUE(Rasterize(tmx, out.path(stem + "-tiled.png")));
@@ -277,11 +279,11 @@ TEST_F(TmxTest, HardMapsAreDrawnExactlyAndComeBack) {
         w = static_cast<uint16_t>(0 | ((r >> 4) % 30) << 7 | ((r >> 9) % 8) << 4);
       m.cell(x, y) = w;
     }
-  m.cell(3, 2) = 2 | (20 << 7);    // an empty slot
-  m.cell(4, 2) = 14 | (20 << 7);   // slot 14
-  m.cell(5, 2) = 1 | (100 << 7);   // past the set's end
-  m.cell(6, 2) = 15;               // a border word
-  m.cell(7, m.height + 2) = 0;     // below the bottom: the walk stops here ...
+  m.cell(3, 2) = 2 | (20 << 7);      // an empty slot
+  m.cell(4, 2) = 14 | (20 << 7);     // slot 14
+  m.cell(5, 2) = 1 | (100 << 7);     // past the set's end
+  m.cell(6, 2) = 15;                 // a border word
+  m.cell(7, m.height + 2) = 0;       // below the bottom: the walk stops here ...
   m.cell(7, m.height + 3) = 7 << 4;  // ... and never draws this high cell
   std::string path = Map("hard.mpp", m);
   ScratchDir out;
@@ -446,12 +448,12 @@ TEST_F(TmxTest, ABrokenTmxIsNamedOnOneLineAndNothingIsWritten) {
        "is not the map's size"},
       {"garbage data", edit(data, data + "!!!"), "data: not base64"},
       {"cut zlib", cut, "data:"},
-      {"a gid of no tileset", edit("encoding=\"base64\" compression=\"zlib\">", "encoding=\"csv\">99999,"),
-       "data:"},
+      {"a gid of no tileset",
+       edit("encoding=\"base64\" compression=\"zlib\">", "encoding=\"csv\">99999,"), "data:"},
       {"a bad undrawn list", edit("name=\"undrawn\" value=\"", "name=\"undrawn\" value=\"x,y "),
        "map property undrawn"},
-      {"external tileset", edit("<tileset firstgid=\"1\"", "<tileset source=\"a.tsx\" firstgid=\"1\""),
-       "embed it"},
+      {"external tileset",
+       edit("<tileset firstgid=\"1\"", "<tileset source=\"a.tsx\" firstgid=\"1\""), "embed it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

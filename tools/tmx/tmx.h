@@ -49,7 +49,7 @@ int TmxHighestLevel();
 struct TmxMap {
   std::string json;
   int columns = 0, rows = 0;
-  std::vector<uint32_t> words;  // [x * (rows + 8) + y + 4]: the visible layers' words
+  std::vector<uint32_t> words;          // [x * (rows + 8) + y + 4]: the visible layers' words
   std::vector<uint8_t> slots, heights;  // painted: [x * rows + y], the playing area
 };
 

@@ -44,8 +44,8 @@ std::string Shown(std::string_view s) {
 }
 
 bool ParseI64(std::string_view s, int64_t* v) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r' ||
-                        s.front() == '\t'))
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\n' || s.front() == '\r' || s.front() == '\t'))
     s.remove_prefix(1);
   while (!s.empty() &&
          (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t'))
@@ -68,8 +68,8 @@ int64_t IntAttr(pugi::xml_node n, const char* name, const std::string& where, in
 
 void Expect(pugi::xml_node n, const char* name, const char* value, const std::string& where) {
   if (std::strcmp(n.attribute(name).value(), value) != 0)
-    Refuse(where, std::string(name) + " is \"" + Shown(n.attribute(name).value()) +
-                      "\", not \"" + value + "\"");
+    Refuse(where, std::string(name) + " is \"" + Shown(n.attribute(name).value()) + "\", not \"" +
+                      value + "\"");
 }
 
 std::unordered_map<std::string, std::string> Properties(pugi::xml_node n) {
@@ -118,7 +118,8 @@ std::vector<uint8_t> FromBase64(std::string_view s, const std::string& where) {
 }
 
 // Exactly size bytes out of zlib or gzip data, never more.
-std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in, size_t size, const std::string& where) {
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in, size_t size,
+                             const std::string& where) {
   std::vector<uint8_t> out(size + 1);
   z_stream z;
   std::memset(&z, 0, sizeof z);
@@ -154,8 +155,8 @@ std::vector<uint32_t> LayerGids(pugi::xml_node layer, size_t cells, const std::s
     size_t start = 0;
     while (start <= text.size()) {
       size_t comma = text.find(',', start);
-      std::string_view item =
-          text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+      std::string_view item = text.substr(
+          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       int64_t v;
       if (!ParseI64(item, &v) || v < 0 || v > 0xFFFFFFFFll)
         Refuse(at, "\"" + Shown(item) + "\" is not a tile");
@@ -171,8 +172,8 @@ std::vector<uint32_t> LayerGids(pugi::xml_node layer, size_t cells, const std::s
     else if (!compression.empty())
       Refuse(at, "compression \"" + Shown(compression) + "\" is not read (zlib and gzip are)");
     if (bytes.size() != cells * 4)
-      Refuse(at, "holds " + std::to_string(bytes.size() / 4) + " cells, not " +
-                     std::to_string(cells));
+      Refuse(at,
+             "holds " + std::to_string(bytes.size() / 4) + " cells, not " + std::to_string(cells));
     for (size_t i = 0; i < cells; ++i)
       gids.push_back(uint32_t{bytes[i * 4]} | (uint32_t{bytes[i * 4 + 1]} << 8) |
                      (uint32_t{bytes[i * 4 + 2]} << 16) | (uint32_t{bytes[i * 4 + 3]} << 24));
@@ -216,8 +217,8 @@ struct Reader {
   }
 
   void ReadTileset(pugi::xml_node ts, int index) {
-    const std::string where = "tileset " + std::to_string(index) + " (\"" +
-                              Shown(ts.attribute("name").value()) + "\")";
+    const std::string where =
+        "tileset " + std::to_string(index) + " (\"" + Shown(ts.attribute("name").value()) + "\")";
     if (ts.attribute("source"))
       Refuse(where, "a tileset in a file of its own is not read; embed it in the map");
     int64_t first = IntAttr(ts, "firstgid", where, 1, kMostGids);
@@ -292,8 +293,7 @@ void Read(std::string_view text, bool painted, TmxMap* out) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
       doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed)
-    Refuse("XML at byte " + std::to_string(parsed.offset), parsed.description());
+  if (!parsed) Refuse("XML at byte " + std::to_string(parsed.offset), parsed.description());
   pugi::xml_node map = doc.child("map");
   if (!map) Refuse("map", "no <map> element: not a TMX map");
   Expect(map, "orientation", "staggered", "map");
@@ -475,7 +475,8 @@ bool LooksLikeTmx(const std::string& name, std::string_view head) {
   }
   size_t i = 0;
   if (head.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-  while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+  while (i < head.size() &&
+         (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
     ++i;
   return i < head.size() && head[i] == '<';
 }

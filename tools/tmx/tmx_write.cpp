@@ -170,14 +170,15 @@ struct Exporter {
     auto at = known.find(key);
     if (at != known.end()) return at->second;
     CellTile ct;
-    TilePicture pic = DrawCellPicture(terrain & (MAP34_SLOT_MASK | MAP34_TILE_MASK | MAP34_MARK_MASK),
-                                  light);
+    TilePicture pic =
+        DrawCellPicture(terrain & (MAP34_SLOT_MASK | MAP34_TILE_MASK | MAP34_MARK_MASK), light);
     if (!pic.rgba.empty()) {
       const bool v = code & 0x80, h = code & 0x100;
       if (v || h) {
         // One picture for every flip of a tile, where the flags give the
         // same pixels as the blitter's own flips.
-        CellTile plain = For((terrain & ~MAP34_TILE_MASK) | (static_cast<uint32_t>(code & 0x7F) << 7));
+        CellTile plain =
+            For((terrain & ~MAP34_TILE_MASK) | (static_cast<uint32_t>(code & 0x7F) << 7));
         if (plain.entry >= 0 && Flipped(entries[plain.entry].picture, v, h) == pic) {
           ct.entry = plain.entry;
           ct.flags = (v ? TMX_FLIP_V : 0) | (h ? TMX_FLIP_H : 0);
@@ -329,7 +330,8 @@ void TmxPictureOffset(int columns, int rows, int tiledWidth, int tiledHeight, in
   // row 4 is map row 0, with the odd columns the higher ones. What the
   // rasterizer pads beyond the map's own size lies above and to the left.
   *dx = TMX_TILE_W / 2 + std::max(0, tiledWidth - (columns + 1) * TMX_TILE_W / 2);
-  *dy = 4 * TMX_TILE_H + TMX_TILE_H / 2 + std::max(0, tiledHeight - ((rows + 8) * TMX_TILE_H + TMX_TILE_H / 2));
+  *dy = 4 * TMX_TILE_H + TMX_TILE_H / 2 +
+        std::max(0, tiledHeight - ((rows + 8) * TMX_TILE_H + TMX_TILE_H / 2));
 }
 
 int TmxHighestLevel() {
@@ -438,8 +440,8 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
     if (!levelsUsed[level] || n == 0) continue;
     levelGid[level] = nextGid;
     std::string name = "tiles level " + std::to_string(level);
-    pugi::xml_node ts = ImageTileset(map, name.c_str(), nextGid, n, TMX_SHAPE_H,
-                                     -TMX_LEVEL_LIFT * level);
+    pugi::xml_node ts =
+        ImageTileset(map, name.c_str(), nextGid, n, TMX_SHAPE_H, -TMX_LEVEL_LIFT * level);
     Property(ts.prepend_child("properties"), TMX_PROP_LEVEL, level);
     for (int i = 0; i < n; ++i) {
       const TileEntry& e = ex.entries[static_cast<size_t>(i)];
@@ -462,8 +464,9 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
       TilePicture pic = Swatch(rgb[0], rgb[1], rgb[2], -1);
       std::string name = "slot" + std::to_string(s) + ".png";
       if (!writePng(pic, name)) return false;
-      ImageTile(ts, s, folderName + "/" + name, pic,
-                {{TMX_PROP_SLOT_OF, s}, {TMX_PROP_NAME, mapJson["tilesets"][static_cast<size_t>(s)]}});
+      ImageTile(
+          ts, s, folderName + "/" + name, pic,
+          {{TMX_PROP_SLOT_OF, s}, {TMX_PROP_NAME, mapJson["tilesets"][static_cast<size_t>(s)]}});
     }
   }
   const uint32_t levelPaletteGid = slotGid + MAX_TILESETS;
@@ -532,7 +535,8 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
       int mx = item.value("mapX", 0), my = item.value("mapY", 0);
       pugi::xml_node o = g.append_child("object");
       o.append_attribute("id") = nextObject++;
-      if (item.contains("name")) o.append_attribute("name") = item["name"].get<std::string>().c_str();
+      if (item.contains("name"))
+        o.append_attribute("name") = item["name"].get<std::string>().c_str();
       int px = mx * 32, py = (my + 4) * 32 + ((mx & 1) ? 0 : 16);
       if (point) {
         px += item.value("offX", 32);
@@ -547,7 +551,8 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
         o.append_attribute("height") = 32;
       }
       pugi::xml_node p = o.prepend_child("properties");
-      for (auto it = item.begin(); it != item.end(); ++it) Property(p, it.key().c_str(), it.value());
+      for (auto it = item.begin(); it != item.end(); ++it)
+        Property(p, it.key().c_str(), it.value());
     }
   };
   objects(TMX_BUILDINGS, mapJson["buildings"], false);
