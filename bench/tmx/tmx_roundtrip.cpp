@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     for (int y = -4; y < map.height + 4; ++y) {
       int level = ((x / 9) + (y / 7)) % 4;
       if ((x * 7 + y * 3) % 5 == 0)
-        map.cell(x, y) = static_cast<uint16_t>(1 | ((15 + (x + y) % 25) << 7) | (((x ^ y) & 3) << 14));
+        map.cell(x, y) =
+            static_cast<uint16_t>(1 | ((15 + (x + y) % 25) << 7) | (((x ^ y) & 3) << 14));
       else
         map.cell(x, y) = static_cast<uint16_t>((level << 4) | ((15 + (x * y) % 15) << 7));
     }
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> png = {RENDER_EXE, "--data", root, "-d", out, mapPath};
   const std::vector<std::string> tmx = {RENDER_EXE, "--data", root, "--tmx", "-d", out, mapPath};
-  const std::vector<std::string> back = {BUILD_EXE,       "--data", root, "-o",
-                                         out + "/BACK.mpp", out + "/BIG.tmx"};
+  const std::vector<std::string> back = {BUILD_EXE, "--data",          root,
+                                         "-o",      out + "/BACK.mpp", out + "/BIG.tmx"};
   TimedCommand(png, {"", true});
   TimedCommand(tmx, {"", true});
   TimedCommand(back, {"", true});
