@@ -112,13 +112,16 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   seeds.push_back(replaced("compression=\"zlib\"", "compression=\"gzip\""));
   seeds.push_back(replaced("encoding=\"base64\" compression=\"zlib\">",
                            "encoding=\"csv\">1,2,3,2147483650,4294967295,0,"));
-  seeds.push_back(replaced("encoding=\"base64\" compression=\"zlib\">", "encoding=\"base64\">AAAA"));
+  seeds.push_back(
+      replaced("encoding=\"base64\" compression=\"zlib\">", "encoding=\"base64\">AAAA"));
   seeds.push_back(replaced("width=\"9\"", "width=\"255\""));
-  seeds.push_back(replaced("name=\"undrawn\" value=\"", "name=\"undrawn\" value=\"0,-4,15 8,9,65535 "));
+  seeds.push_back(
+      replaced("name=\"undrawn\" value=\"", "name=\"undrawn\" value=\"0,-4,15 8,9,65535 "));
   seeds.push_back(replaced("firstgid=\"", "firstgid=\"104857"));
-  seeds.push_back("<?xml version=\"1.0\"?><map orientation=\"staggered\" staggeraxis=\"x\" "
-                  "staggerindex=\"even\" tilewidth=\"64\" tileheight=\"32\" width=\"3\" "
-                  "height=\"9\"><layer name=\"a\" width=\"3\" height=\"9\"><data "
-                  "encoding=\"base64\" compression=\"zlib\">eJzt</data></layer></map>");
+  seeds.push_back(
+      "<?xml version=\"1.0\"?><map orientation=\"staggered\" staggeraxis=\"x\" "
+      "staggerindex=\"even\" tilewidth=\"64\" tileheight=\"32\" width=\"3\" "
+      "height=\"9\"><layer name=\"a\" width=\"3\" height=\"9\"><data "
+      "encoding=\"base64\" compression=\"zlib\">eJzt</data></layer></map>");
   seeds.push_back("");
 }

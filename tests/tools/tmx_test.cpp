@@ -123,13 +123,12 @@ bool ReadPng(const std::string& path, Rgba* out) {
 
 bool HaveRasterizer() { return std::system("command -v tmxrasterizer >/dev/null 2>&1") == 0; }
 
-// Tiled's picture of the TMX, without the object layers (the picture it is
-// held to leaves out buildings and sprites).
-bool Rasterize(const std::string& tmx, const std::string& png) {
-  std::string cmd =
-      "QT_QPA_PLATFORM=offscreen tmxrasterizer --no-smoothing --hide-layer buildings "
-      "--hide-layer sprites '" +
-      tmx + "' '" + png + "' >/dev/null 2>&1";
+// Tiled's picture of the TMX, without the sprites' points and, unless
+// asked for, the buildings.
+bool Rasterize(const std::string& tmx, const std::string& png, bool buildings = false) {
+  std::string cmd = std::string("QT_QPA_PLATFORM=offscreen tmxrasterizer --no-smoothing ") +
+                    (buildings ? "" : "--hide-layer buildings ") + "--hide-layer sprites '" + tmx +
+                    "' '" + png + "' >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -157,7 +156,7 @@ long DifferingPixels(const Rgba& ours, const Rgba& tiled, int dx, int dy, std::s
 // Exports map to out, draws it both ways, compares; reads the TMX back and
 // compares the map file. Returns the differing pixels (-1 not drawn).
 long ExportDrawAndReadBack(const std::string& data, const std::string& map, const ScratchDir& out,
-                           bool rasterizer, bool saved = true) {
+                           bool rasterizer, bool saved = true, bool buildings = false) {
   std::string err;
   EXPECT_EQ(Render(data, {"--tmx", "-d", out.path(""), map}, nullptr, &err), RENDER_OK) << err;
   const int lift = TmxHighestLevel();
@@ -183,6 +182,17 @@ long ExportDrawAndReadBack(const std::string& data, const std::string& map, cons
     std::string where;
     differ = DifferingPixels(ours, tiled, dx, dy, &where);
     EXPECT_EQ(differ, 0) << stem << ": " << where << "; pictures in " << out.path("");
+    if (buildings) {
+      // The buildings' tile objects show their pictures where the view
+      // draws them (these maps have no buildings in front of each other).
+      EXPECT_EQ(Render(data, {"--no-sprites", "-d", out.path(""), map}, nullptr, &err), RENDER_OK);
+      EXPECT_TRUE(Rasterize(tmx, out.path(stem + "-tiled.png"), true));
+      EXPECT_TRUE(ReadPng(out.path(stem + ".png"), &ours));
+      EXPECT_TRUE(ReadPng(out.path(stem + "-tiled.png"), &tiled));
+      long withBuildings = DifferingPixels(ours, tiled, dx, dy, &where);
+      EXPECT_EQ(withBuildings, 0) << stem << " with buildings: " << where;
+      std::printf("%s with buildings: %ld differing pixels\n", stem.c_str(), withBuildings);
+    }
   }
   std::string again = out.path(stem + "-again.mpp");
   EXPECT_EQ(Build(data, {"-o", again, tmx}, &err), BUILD_OK) << err;
@@ -225,7 +235,7 @@ TEST(TmxDemoMaps, TiledDrawsThemAsWeDoAndTheyComeBackByteForByte) {
   ScratchDir out;
   for (const std::string& map : maps) {
     SCOPED_TRACE(map);
-    long differ = ExportDrawAndReadBack(data, map, out, rasterizer);
+    long differ = ExportDrawAndReadBack(data, map, out, rasterizer, true, true);
     std::printf("%s: %ld differing pixels\n", fs::path(map).filename().c_str(), differ);
   }
   ResetEverything();
@@ -257,7 +267,8 @@ class TmxTest : public ::testing::Test {
 // that draw nothing (an empty slot, slot 14, a tile past the set's end, a
 // border word), rows above the playing area that would show if drawn, and
 // high cells below the picture's bottom that the view's walk never
-// reaches. Overlapping cells keep the view's order.
+// reaches. Overlapping cells keep the view's order; buildings, sprites and
+// the comment come back whole.
 TEST_F(TmxTest, HardMapsAreDrawnExactlyAndComeBack) {
   FixtureMap m(15, 10);
   m.names[0] = "HILLS";
@@ -285,6 +296,17 @@ TEST_F(TmxTest, HardMapsAreDrawnExactlyAndComeBack) {
   m.cell(6, 2) = 15;                 // a border word
   m.cell(7, m.height + 2) = 0;       // below the bottom: the walk stops here ...
   m.cell(7, m.height + 3) = 7 << 4;  // ... and never draws this high cell
+  // Buildings (one raised, both in front of hills) and sprites, every
+  // field kept.
+  const FixtureMap small = SmallFixtureMap(50);
+  m.buildings = small.buildings;
+  m.buildings[0].flags = 4 | 8;
+  m.buildings[0].extra = 200;
+  m.buildings[0].cellClass = 0xFFFFFFF0u;
+  m.sprites = small.sprites;
+  m.sprites[0].gameValue1 = -7;
+  m.sprites[0].gameByte3 = 9;
+  m.comment = "hard \xe9";
   std::string path = Map("hard.mpp", m);
   ScratchDir out;
   ExportDrawAndReadBack(tree.root(), path, out, HaveRasterizer(), false);

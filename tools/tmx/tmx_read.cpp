@@ -224,6 +224,9 @@ struct Reader {
     int64_t first = IntAttr(ts, "firstgid", where, 1, kMostGids);
     auto props = Properties(ts);
     std::string name = ts.attribute("name").value();
+    // The buildings' pictures only show the objects; the objects' properties
+    // are what is read.
+    if (name == TMX_BUILDINGS) return;
     GidKind kind = name == TMX_SLOTS ? GID_SLOT : name == TMX_HEIGHTS ? GID_LEVEL : GID_TILE;
     int64_t level = 0;
     if (kind == GID_TILE) {

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "graphics/gfx.h"
+#include "graphics/scene.h"
 #include "map/map34.h"
 #include "map/map34bdg.h"
 #include "map/map34til.h"
@@ -136,6 +137,45 @@ int CellLightLevel(uint32_t terrain) {
   if (mark == MAP34_LIGHTEN) return MV_LIGHT_LIGHTEN;
   if (mark == MAP34_DARKEN) return MV_LIGHT_DARKEN;
   return MV_LIGHT_NORMAL;
+}
+
+// A building's picture as the view draws it at full size, transparent
+// where no part draws (found as for tiles, over two backgrounds).
+TilePicture DrawBuildingPicture(const BuildingPicture* pic, bool tinted) {
+  TilePicture out;
+  if (!pic || pic->width <= 0 || pic->height <= 0 || pic->width > 4096 || pic->height > 4096)
+    return out;
+  const int32_t w = pic->width, h = pic->height;
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<uint16_t> a(n, 0x0000), b(n, 0xFFFF);
+  std::vector<uint8_t> depth(n);
+  for (auto* buf : {&a, &b}) {
+    std::fill(depth.begin(), depth.end(), 0);
+    DepthTarget t;
+    t.colour = buf->data();
+    t.depth = depth.data();
+    t.width = w;
+    t.height = h;
+    t.clipRight = w;
+    t.clipBottom = h;
+    for (const BuildingPart& part : pic->parts)
+      if (part.cel)
+        DrawCelToDepthTarget(
+            t, part.cel, part.x, part.y, part.depth, part.mirror < 0 ? -1 : 1,
+            (static_cast<uint32_t>(part.mode) & 0xFF) | (tinted ? SCENE_DITHER : 0));
+  }
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(n * 4, 0);
+  bool any = false;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] == b[i]) {
+      DisplayToRgb(a[i], &out.rgba[i * 4]);
+      out.rgba[i * 4 + 3] = 255;
+      any = true;
+    }
+  if (!any) out = TilePicture{};
+  return out;
 }
 
 // ---- the pieces of one map ---------------------------------------------------------------
@@ -525,18 +565,81 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
     }
   if (!layer(TMX_SLOTS, gids, false) || !layer(TMX_HEIGHTS, heights, false)) return false;
 
+  // Buildings as tile objects showing their pictures, where they have one.
+  struct Shown {
+    uint32_t gid = 0;
+    int x = 0, bottom = 0, width = 0, height = 0;
+  };
+  std::vector<Shown> shown;
+  {
+    std::map<std::pair<std::string, bool>, std::pair<uint32_t, TilePicture>> pictures;
+    const uint32_t firstPicture = levelPaletteGid + 8;
+    uint32_t gid = firstPicture;
+    const MapViewGeometry g;
+    for (const Building* b = FirstBuilding(); b; b = b->next) {
+      Shown s;
+      const BuildingPicture* pic = b->picture;
+      auto key =
+          std::make_pair(std::string(pic ? pic->name : ""), (b->flags & BUILDING_TINTED) != 0);
+      auto at = pictures.find(key);
+      if (at == pictures.end()) {
+        TilePicture drawn = DrawBuildingPicture(pic, key.second);
+        uint32_t id = drawn.rgba.empty() ? 0 : gid++;
+        at = pictures.emplace(key, std::make_pair(id, std::move(drawn))).first;
+      }
+      if (at->second.first) {
+        int32_t px, py;
+        CellToViewPixel(g, b->mapX, b->mapY, &px, &py);
+        int32_t sy = py - CellLift(GetCell(b->mapX, b->mapY), MV_FULL_ZOOM);
+        int dx, dy;
+        TmxPictureOffset(columns, rows, 0, 0, &dx, &dy);
+        s.gid = at->second.first;
+        s.width = pic->width;
+        s.height = pic->height;
+        s.x = px - pic->hotX + dx;
+        s.bottom = sy - pic->hotY + pic->height + dy;
+      }
+      shown.push_back(s);
+    }
+    if (gid > firstPicture) {
+      pugi::xml_node ts = ImageTileset(map, TMX_BUILDINGS, firstPicture,
+                                       static_cast<int>(gid - firstPicture), 1, 0);
+      for (const auto& [key, entry] : pictures) {
+        if (!entry.first) continue;
+        std::string name = "building-" + key.first + (key.second ? "-tinted" : "") + ".png";
+        if (!writePng(entry.second, name)) return false;
+        ImageTile(ts, static_cast<int>(entry.first - firstPicture), folderName + "/" + name,
+                  entry.second, {{TMX_PROP_NAME, key.first}});
+      }
+    }
+  }
+
   // Buildings and sprites: every field as a property, in list order.
   int nextObject = 1;
   auto objects = [&](const char* name, const Json& list, bool point) {
     pugi::xml_node g = map.append_child("objectgroup");
     g.append_attribute("id") = nextLayer++;
     g.append_attribute("name") = name;
+    size_t k = 0;
     for (const Json& item : list) {
       int mx = item.value("mapX", 0), my = item.value("mapY", 0);
       pugi::xml_node o = g.append_child("object");
       o.append_attribute("id") = nextObject++;
       if (item.contains("name"))
         o.append_attribute("name") = item["name"].get<std::string>().c_str();
+      const Shown* picture = !point && k < shown.size() && shown[k].gid ? &shown[k] : nullptr;
+      ++k;
+      if (picture) {
+        o.append_attribute("gid") = picture->gid;
+        o.append_attribute("x") = picture->x;
+        o.append_attribute("y") = picture->bottom;
+        o.append_attribute("width") = picture->width;
+        o.append_attribute("height") = picture->height;
+        pugi::xml_node p = o.prepend_child("properties");
+        for (auto it = item.begin(); it != item.end(); ++it)
+          Property(p, it.key().c_str(), it.value());
+        continue;
+      }
       int px = mx * 32, py = (my + 4) * 32 + ((mx & 1) ? 0 : 16);
       if (point) {
         px += item.value("offX", 32);
