@@ -489,6 +489,19 @@ TEST_F(TmxTest, ABrokenTmxIsNamedOnOneLineAndNothingIsWritten) {
   }
 }
 
+// A link planted where the pictures go is not written through.
+TEST_F(TmxTest, APlantedLinkIsNotFollowed) {
+  std::string path = Map("small.mpp", SmallFixtureMap(50));
+  ScratchDir out;
+  out.dir("elsewhere");
+  fs::create_directory_symlink(out.path("elsewhere"), out.path("small.tiles"));
+  std::string err;
+  EXPECT_EQ(Render(tree.root(), {"--tmx", "-d", out.path(""), path}, nullptr, &err), RENDER_FAILED);
+  EXPECT_NE(err.find("is a link"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_empty(out.path("elsewhere")));
+  EXPECT_FALSE(fs::exists(out.path("small.tmx")));
+}
+
 TEST(TmxArgs, TmxIsAModeOfItsOwn) {
   const char* both[] = {"gridsmith-render", "--tmx", "--json", "a.mpp"};
   RenderOptions o;

@@ -451,6 +451,11 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
 
   // The pictures: one tileset, copied for each level in use.
   std::error_code ec;
+  // The pictures go into a folder of our own making, never through a link.
+  if (fs::is_symlink(folder, ec)) {
+    *error = folder.string() + " is a link; the tile pictures are not written through it";
+    return false;
+  }
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec)) {
     *error = "cannot make the folder " + folder.string();
