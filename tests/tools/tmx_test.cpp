@@ -306,7 +306,7 @@ TEST_F(TmxTest, HardMapsAreDrawnExactlyAndComeBack) {
   m.sprites = small.sprites;
   m.sprites[0].gameValue1 = -7;
   m.sprites[0].gameByte3 = 9;
-  m.comment = "hard \xe9";
+  m.comment = "hard \xe9\n\t\x01";
   std::string path = Map("hard.mpp", m);
   ScratchDir out;
   ExportDrawAndReadBack(tree.root(), path, out, HaveRasterizer(), false);

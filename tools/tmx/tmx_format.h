@@ -32,3 +32,6 @@ inline constexpr const char TMX_PROP_LEVEL[] = "level";
 inline constexpr const char TMX_PROP_SLOT_OF[] = "slot";
 inline constexpr const char TMX_PROP_TILE[] = "tile";
 inline constexpr const char TMX_PROP_NAME[] = "name";
+// A property whose text holds control characters is written under its
+// name with this added, its value the text as a JSON string.
+inline constexpr const char TMX_JSON_SUFFIX[] = " (json)";

@@ -72,12 +72,27 @@ void Expect(pugi::xml_node n, const char* name, const char* value, const std::st
                       value + "\"");
 }
 
+// One property's name and text, a marked JSON string decoded.
+void PropertyOf(pugi::xml_node p, std::string* name, std::string* value) {
+  *name = p.attribute("name").value();
+  // Tiled writes long texts as the element's text.
+  pugi::xml_attribute v = p.attribute("value");
+  *value = v ? v.value() : p.text().get();
+  const size_t n = std::strlen(TMX_JSON_SUFFIX);
+  if (name->size() > n && name->compare(name->size() - n, n, TMX_JSON_SUFFIX) == 0) {
+    name->resize(name->size() - n);
+    Json text = Json::parse(*value, nullptr, false);
+    if (!text.is_string()) Refuse("property " + Shown(*name), "not a JSON string");
+    *value = text.get<std::string>();
+  }
+}
+
 std::unordered_map<std::string, std::string> Properties(pugi::xml_node n) {
   std::unordered_map<std::string, std::string> out;
   for (pugi::xml_node p : n.child("properties").children("property")) {
-    // Tiled writes long texts as the element's text.
-    pugi::xml_attribute v = p.attribute("value");
-    out[p.attribute("name").value()] = v ? v.value() : p.text().get();
+    std::string name, value;
+    PropertyOf(p, &name, &value);
+    out[name] = value;
   }
   return out;
 }
@@ -279,8 +294,8 @@ Json ObjectList(pugi::xml_node map, const char* name) {
       Json item = Json::object();
       // In the order written, so the JSON reads as --json writes it.
       for (pugi::xml_node p : o.child("properties").children("property")) {
-        std::string key = p.attribute("name").value();
-        std::string value = p.attribute("value") ? p.attribute("value").value() : p.text().get();
+        std::string key, value;
+        PropertyOf(p, &key, &value);
         item[key] = key == "name" ? Json(value) : NumberOrText(value);
       }
       if (!item.contains("name") && std::strcmp(name, TMX_BUILDINGS) == 0 &&

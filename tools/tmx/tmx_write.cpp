@@ -293,7 +293,15 @@ void Property(pugi::xml_node props, const char* name, const Json& value) {
     if (v >= INT32_MIN && v <= INT32_MAX) p.append_attribute("type") = "int";
     p.append_attribute("value") = std::to_string(v).c_str();
   } else if (value.is_string()) {
-    p.append_attribute("value") = value.get<std::string>().c_str();
+    const std::string text = value.get<std::string>();
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 0 && c < 32; })) {
+      // XML holds no control characters (and folds line ends in values):
+      // such a text stands as a JSON string under a marked name.
+      p.attribute("name") = (std::string(name) + TMX_JSON_SUFFIX).c_str();
+      p.append_attribute("value") = value.dump(-1, ' ', true).c_str();
+    } else {
+      p.append_attribute("value") = text.c_str();
+    }
   } else {
     p.append_attribute("value") = value.dump().c_str();
   }
@@ -611,7 +619,8 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
                                        static_cast<int>(gid - firstPicture), 1, 0);
       for (const auto& [key, entry] : pictures) {
         if (!entry.first) continue;
-        std::string name = "building-" + key.first + (key.second ? "-tinted" : "") + ".png";
+        // Named by number: a building's name is any 8 bytes of the file.
+        std::string name = "building" + std::to_string(entry.first - firstPicture) + ".png";
         if (!writePng(entry.second, name)) return false;
         ImageTile(ts, static_cast<int>(entry.first - firstPicture), folderName + "/" + name,
                   entry.second, {{TMX_PROP_NAME, key.first}});
@@ -630,8 +639,12 @@ bool WriteMapTmx(const std::string& tmxPath, const std::string& file, int versio
       int mx = item.value("mapX", 0), my = item.value("mapY", 0);
       pugi::xml_node o = g.append_child("object");
       o.append_attribute("id") = nextObject++;
-      if (item.contains("name"))
-        o.append_attribute("name") = item["name"].get<std::string>().c_str();
+      if (item.contains("name")) {
+        // Only a name XML can hold is shown; the property keeps it whole.
+        const std::string text = item["name"].get<std::string>();
+        if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 0 && c < 32; }))
+          o.append_attribute("name") = text.c_str();
+      }
       const Shown* picture = !point && k < shown.size() && shown[k].gid ? &shown[k] : nullptr;
       ++k;
       if (picture) {
