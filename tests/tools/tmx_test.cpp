@@ -197,6 +197,16 @@ long ExportDrawAndReadBack(const std::string& data, const std::string& map, cons
   std::string again = out.path(stem + "-again.mpp");
   EXPECT_EQ(Build(data, {"-o", again, tmx}, &err), BUILD_OK) << err;
   std::string want = ReadFile(map), got = ReadFile(again);
+  if (rasterizer) {
+    // Saved again by Tiled itself, as a user's save would, it reads back
+    // the same.
+    std::string resaved = out.path(stem + "-resaved.tmx");
+    std::string cmd = "QT_QPA_PLATFORM=offscreen tiled --export-map tmx '" + tmx + "' '" + resaved +
+                      "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(Build(data, {"-o", out.path(stem + "-resaved.mpp"), resaved}, &err), BUILD_OK) << err;
+    EXPECT_TRUE(ReadFile(out.path(stem + "-resaved.mpp")) == got) << stem << ": Tiled's save";
+  }
   if (!saved) {
     // A fixture's preview is no picture of it: the map as the JSON gives
     // it back, preview drawn, is what the TMX must give.
