@@ -360,7 +360,8 @@ std::vector<uint32_t> WordsOf(const std::string& data, const std::string& mpp) {
 
 // A demo map's slots and heights repainted in its TMX read back through the
 // rules to the words the same strokes give in the map model: slots first,
-// as the tile page paints them, then one cell raised, as the height page.
+// as the tile page paints them (a cell of the fixed set keeps its tile),
+// then one cell raised, as the height page.
 TEST(TmxPainted, SlotsAndHeightsComeBackAsTheSameEditInTheModel) {
   std::string data = std::string(GS_BINARY_DIR) + "/bin";
   std::vector<std::string> maps = DemoMaps(data);
@@ -373,14 +374,20 @@ TEST(TmxPainted, SlotsAndHeightsComeBackAsTheSameEditInTheModel) {
 
   // The strokes: a block of cells to the slot of a blend set in the map,
   // and a cell of a height set one level up.
-  int blendSlot = -1, heightSlot = -1;
+  int blendSlot = -1, heightSlot = -1, fixedSlot = -1;
   for (int s = 0; s < MAX_TILESETS; ++s) {
     int kind = SlotTilesetKind(s);
     if (kind == TILESET_BLEND && blendSlot < 0) blendSlot = s;
+    if (kind == TILESET_FIXED && fixedSlot < 0) fixedSlot = s;
     if ((kind == TILESET_HEIGHT || kind == TILESET_HEIGHT_BLEND) && heightSlot < 0) heightSlot = s;
   }
   ASSERT_GE(blendSlot, 0);
   ASSERT_GE(heightSlot, 0);
+  ASSERT_GE(fixedSlot, 0);
+  // A cell painted to the fixed set keeps the tile it shows.
+  const int fx = 10, fy = 50;
+  ASSERT_NE(CellSlot(GetCell(fx, fy)), fixedSlot);
+  const int fixedTile = CellTileCode(GetCell(fx, fy));
   std::vector<std::pair<int, int>> block;
   for (int x = 20; x < 24; ++x)
     for (int y = 30; y < 33; ++y)
@@ -400,6 +407,7 @@ TEST(TmxPainted, SlotsAndHeightsComeBackAsTheSameEditInTheModel) {
     SetCell(x, y, (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | static_cast<uint32_t>(blendSlot), 1,
             0);
   }
+  SetCell(fx, fy, (GetCell(fx, fy) & ~MAP34_SLOT_MASK) | static_cast<uint32_t>(fixedSlot), 0, 0);
   SetCell(rx, ry, WithTileCode(WithHeightLevel(GetCell(rx, ry), raisedTo), 0), 1, 0);
   std::vector<uint32_t> want;
   for (int x = 0; x < columns; ++x)
@@ -423,6 +431,7 @@ TEST(TmxPainted, SlotsAndHeightsComeBackAsTheSameEditInTheModel) {
       levels[i] = levelGid + CellHeightLevel(w);
     }
   for (auto [x, y] : block) slots[static_cast<size_t>(y + 4) * columns + x] = slotGid + blendSlot;
+  slots[static_cast<size_t>(fy + 4) * columns + fx] = slotGid + fixedSlot;
   levels[static_cast<size_t>(ry + 4) * columns + rx] = levelGid + raisedTo;
   SetLayer(root, "slots", slots);
   SetLayer(root, "heights", levels);
@@ -431,7 +440,10 @@ TEST(TmxPainted, SlotsAndHeightsComeBackAsTheSameEditInTheModel) {
   const std::string painted = out.path("painted.mpp");
   ASSERT_EQ(Build(data, {"--painted", "-o", painted, tmx}, &err), BUILD_OK) << err;
   EXPECT_TRUE(want != original);
-  EXPECT_TRUE(WordsOf(data, painted) == want);
+  std::vector<uint32_t> got = WordsOf(data, painted);
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(CellSlot(got[static_cast<size_t>(fx) * stored + fy + 4]), fixedSlot);
+  EXPECT_EQ(CellTileCode(got[static_cast<size_t>(fx) * stored + fy + 4]), fixedTile);
   // Every painted cell is listed with its reason.
   auto [bx, by] = block.front();
   EXPECT_NE(err.find("column " + std::to_string(bx) + ", row " + std::to_string(by) + ": "),
