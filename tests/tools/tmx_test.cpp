@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -455,6 +456,107 @@ TEST(TmxPainted, SlotsAndHeightsComeBackAsTheSameEditInTheModel) {
   ASSERT_EQ(Build(data, {"-o", plain, tmx}, &err), BUILD_OK) << err;
   EXPECT_EQ(ReadFile(plain), ReadFile(map));
   ResetEverything();
+}
+
+// ---- the encodings Tiled writes -----------------------------------------------------------
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const std::string& bytes) {
+  std::string s;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 2]);
+    s += kBase64[v >> 18];
+    s += kBase64[(v >> 12) & 63];
+    s += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+    s += i + 2 < bytes.size() ? kBase64[v & 63] : '=';
+  }
+  return s;
+}
+
+std::string FromBase64(const std::string& text) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* k = c ? std::strchr(kBase64, c) : nullptr;
+    if (!k) continue;  // line breaks and padding
+    acc = (acc << 6) | static_cast<uint32_t>(k - kBase64);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(acc >> bits);
+    }
+  }
+  return out;
+}
+
+std::string Gzip(const std::string& raw) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, raw.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Every layer as CSV, as plain base64 and as base64 of gzip (all of which
+// Tiled writes) reads back the same map as the zlib the export wrote.
+TEST_F(TmxTest, EveryLayerEncodingReadsTheSame) {
+  FixtureMap m = SmallFixtureMap(50);
+  m.cell(3, 2) = static_cast<uint16_t>(m.cell(3, 2) | (3 << 14));  // flipped both ways
+  std::string path = Map("small.mpp", m);
+  ScratchDir out;
+  std::string err;
+  ASSERT_EQ(Render(tree.root(), {"--tmx", "-d", out.path(""), path}, nullptr, &err), RENDER_OK)
+      << err;
+  ASSERT_EQ(Build(tree.root(), {"-o", out.path("zlib.mpp"), out.path("small.tmx")}, &err), BUILD_OK)
+      << err;
+  const std::string want = ReadFile(out.path("zlib.mpp"));
+  for (const char* encoding : {"csv", "base64", "gzip"}) {
+    SCOPED_TRACE(encoding);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(out.path("small.tmx").c_str()));
+    for (pugi::xml_node l : doc.child("map").children("layer")) {
+      pugi::xml_node d = l.child("data");
+      std::string packed = FromBase64(d.text().get());
+      std::string raw(
+          static_cast<size_t>(l.attribute("width").as_int()) * l.attribute("height").as_int() * 4,
+          '\0');
+      uLongf size = raw.size();
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                           reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
+                Z_OK);
+      d.remove_attribute("compression");
+      if (std::strcmp(encoding, "csv") == 0) {
+        d.attribute("encoding") = "csv";
+        std::string csv = "\n";
+        for (size_t i = 0; i < raw.size(); i += 4) {
+          uint32_t g = 0;
+          std::memcpy(&g, &raw[i], 4);
+          csv += std::to_string(g) + (i + 4 < raw.size() ? "," : "\n");
+        }
+        d.text() = csv.c_str();
+      } else if (std::strcmp(encoding, "base64") == 0) {
+        d.text() = Base64(raw).c_str();
+      } else {
+        d.append_attribute("compression") = "gzip";
+        d.text() = Base64(Gzip(raw)).c_str();
+      }
+    }
+    const std::string tmx = out.path(std::string(encoding) + ".tmx");
+    ASSERT_TRUE(doc.save_file(tmx.c_str()));
+    const std::string built = out.path(std::string(encoding) + ".mpp");
+    ASSERT_EQ(Build(tree.root(), {"-o", built, tmx}, &err), BUILD_OK) << err;
+    EXPECT_TRUE(ReadFile(built) == want);
+  }
 }
 
 // ---- faults ---------------------------------------------------------------------------
