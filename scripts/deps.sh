@@ -18,9 +18,9 @@ gs_need_packages() {
 }
 
 GS_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libsdl2-dev libfreetype-dev libpng-dev fonts-dejavu-core)
+  libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev libpugixml-dev fonts-dejavu-core)
 GS_TEST_PACKAGES=(clang libclang-rt-14-dev clang-format-14 clang-tidy-14 xvfb xauth xdotool
-  python3-jsonschema evilwm)
+  python3-jsonschema evilwm tiled)
 
 # The formatter is pinned: another version formats some lines differently.
 gs_clang_format() { echo clang-format-14; }

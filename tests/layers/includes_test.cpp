@@ -5,7 +5,8 @@
 //   platform <- base <- resfiles <- graphics <- system <- toolkit <- mapui <- editor
 //                                   graphics <- map <- mapui
 //   map and below <- tools/render, tools/build, tools/mapjson, tools/datagen
-//   tools/mapjson <- tools/render, tools/build
+//   tools/mapjson <- tools/tmx, tools/render, tools/build
+//   tools/tmx <- tools/render, tools/build
 //   base, platform/fs.h and resfiles' layout headers <- compilers, extractor,
 //                                        tools/mukpack, tools/rescomp, tools/fntmake
 //   tests, bench and fuzz may include anything (but SDL)
@@ -108,10 +109,12 @@ std::string Breach(const Include& inc) {
   if (from == "tests" || from == "bench" || from == "fuzz") return "";
   if (from == to) return "";
   if (from == "tools/render" || from == "tools/datagen" || from == "tools/build" ||
-      from == "tools/mapjson") {
+      from == "tools/mapjson" || from == "tools/tmx") {
     if (to == "map" || IsBelow(to, *LayerOf("map"))) return "";
-    // The map JSON is the one library the map tools share.
+    // The map JSON is the one library the map tools share; the TMX library
+    // builds on it and serves render and build.
     if (to == "tools/mapjson" && from != "tools/datagen") return "";
+    if (to == "tools/tmx" && (from == "tools/render" || from == "tools/build")) return "";
     return "a map tool uses map and the layers below it only";
   }
   if (from == "compilers" || from == "extractor" || from == "tools/mukpack" ||

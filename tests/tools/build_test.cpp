@@ -421,8 +421,12 @@ TEST_F(BuildTest, FaultsNameTheFieldAndWriteNothing) {
        "comment: cccccccccccccccccccccccccc is longer than 25 characters"},
       {"a comment beyond Latin-1", [](Json& j) { j["comment"] = "\xe2\x82\xac"; },
        "holds a character beyond Latin-1"},
-      {"terrain and slots", [](Json& j) { j["slots"] = Json::array(); },
-       "slots: cannot stand beside terrain; give one of the two"},
+      {"a slot painted over terrain that holds no tileset",
+       [](Json& j) {
+         j["slots"] = Json::array();
+         for (int x = 0; x < 9; ++x) j["slots"].push_back(std::vector<int>(6, 3));
+       },
+       "slots[0][0]: slot 3 holds no tileset"},
       {"no cells at all", [](Json& j) { j.erase("terrain"); },
        "terrain: missing (give terrain, or slots and heights)"},
       {"a height on a fixed set",

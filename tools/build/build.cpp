@@ -15,6 +15,7 @@
 #include "map/mapfile.h"
 #include "resfiles/resfiles.h"
 #include "tools/mapjson/mapjson.h"
+#include "tools/tmx/tmx.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 const char kUsage[] =
     "usage: gridsmith-build [options] (-o MAP.mpp | -d DIR) [JSON...]\n"
     "\n"
-    "Reads maps as JSON, one object a line, from the files given (\"-\" or\n"
+    "Reads maps as JSON, one object a line, or as a TMX (a name ending in\n"
+    "\".tmx\" or a text starting with \"<\"), from the files given (\"-\" or\n"
     "none: standard input), and writes each as a map file of the current\n"
     "version with its preview picture, as the editor saves it. The JSON is\n"
     "what gridsmith-render --json writes, so that\n"
@@ -44,6 +46,9 @@ const char kUsage[] =
     "  -o, --output FILE  write the one map of the input to FILE\n"
     "  -d, --dir DIR      write each map into DIR (made when missing), named\n"
     "                     after its \"file\"\n"
+    "  --painted          of a TMX (gridsmith-render --tmx, see docs/tiled.md)\n"
+    "                     read the slots and heights layers and let the rules\n"
+    "                     choose the tiles, listing the cells that changed\n"
     "  --data DIR         a data directory, as the editor's (at most two; the\n"
     "                     first is searched first); default: the data tree\n"
     "                     beside this program\n"
@@ -222,6 +227,8 @@ bool ParseBuildArgs(int argc, const char* const* argv, BuildOptions* out, std::s
       onlyInputs = true;
     } else if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--painted") {
+      o.painted = true;
     } else if (a == "-o" || a == "--output") {
       const char* v = value(i, a.c_str());
       if (!v) return false;
@@ -284,6 +291,22 @@ int RunBuild(const BuildOptions& options, const char* programPath, FILE* in, FIL
                    f ? "a directory" : std::strerror(errno));
       if (f) std::fclose(f);
       inputFailed = true;
+      continue;
+    }
+    if (LooksLikeTmxInput(shown, f)) {
+      TmxMap tmx;
+      std::string why;
+      const int before = run.built;
+      if (!ReadTmxFile(f, o.painted, &tmx, &why)) {
+        std::fprintf(err, "%s: %s\n", shown.c_str(), why.c_str());
+        ++run.failed;
+      } else {
+        BuildLine(run, shown, tmx.json, 1);
+        if (o.painted && run.built > before)
+          for (const std::string& change : PaintedChanges(tmx))
+            std::fprintf(err, "%s: %s\n", shown.c_str(), change.c_str());
+      }
+      if (!standard) std::fclose(f);
       continue;
     }
     LineReader reader{f, {}, 0, false};

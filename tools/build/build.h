@@ -16,6 +16,7 @@ struct BuildOptions {
   std::string outDir;                 // -d: one map per object, named after its "file"
   std::vector<std::string> dataDirs;  // at most two, as the editor's
   std::vector<std::string> inputs;    // none, or "-": standard input
+  bool painted = false;               // --painted: a TMX's slots and heights layers
   bool help = false;
 };
 

@@ -434,7 +434,6 @@ void ReadGrids(const Json& root, const Grids& grids, Doc& d) {
   const Json* attributes = Field(root, "attributes");
   const Json* slots = Field(root, "slots");
   const Json* heights = Field(root, "heights");
-  if (terrain && slots) Refuse("slots", "cannot stand beside terrain; give one of the two");
   if (!terrain && !slots) Refuse("terrain", "missing (give terrain, or slots and heights)");
   const int stored = d.rows + 8;
   const std::string storedText = "rows -4 to " + std::to_string(d.rows + 3);
@@ -452,6 +451,9 @@ void ReadGrids(const Json& root, const Grids& grids, Doc& d) {
   if (slots) {
     Grid(*slots, grids.of[2], "slots", d.columns, d.rows, playText.c_str(),
          [&](size_t x, size_t y, uint64_t s, const BadValue* bad) {
+           // Over terrain a cell left at its own slot is not painted.
+           if (!bad && terrain && s == static_cast<uint64_t>(CellSlot(d.terrain.at(x, y + 4))))
+             return;
            if (bad || s >= MAX_TILESETS)
              RefuseValue(Index("slots", x, y), s, bad, MAX_TILESETS - 1);
            if (d.kinds[s] < 0)
@@ -466,7 +468,7 @@ void ReadGrids(const Json& root, const Grids& grids, Doc& d) {
              RefuseValue(Index("heights", x, y), h, bad, kMaxHeightLevel);
            int slot = slots ? static_cast<int>(d.slots.at(x, y)) : CellSlot(d.terrain.at(x, y + 4));
            int kind = slot < MAX_TILESETS ? d.kinds[slot] : -1;
-           int now = slots ? 0 : CellHeightLevel(d.terrain.at(x, y + 4));
+           int now = terrain ? CellHeightLevel(d.terrain.at(x, y + 4)) : 0;
            // The editor paints heights on height tilesets only.
            if (static_cast<int>(h) != now && kind != TILESET_HEIGHT && kind != TILESET_HEIGHT_BLEND)
              Refuse(Index("heights", x, y), "height " + std::to_string(h) + " on a cell of slot " +
@@ -607,13 +609,16 @@ void ReadDoc(const Json& root, const Grids& grids, Doc& d, MapFromJson* out) {
 int SlotKind(int slot) { return slot < MAX_TILESETS ? SlotTilesetKind(slot) : -1; }
 
 // Paints the slots of the playing area as the editor's tile page does (the
-// slot's tiles are chosen by the rules, a fixed set keeps the tile).
+// slot's tiles are chosen by the rules, a fixed set keeps the tile). Over
+// given terrain only the cells whose slot differs are painted, as a user
+// would paint them.
 void PaintSlots(const Doc& d) {
   for (int x = 0; x < d.columns; ++x)
     for (int y = 0; y < d.rows; ++y) {
       uint32_t slot = d.slots.at(x, y);
       uint32_t w = GetCell(x, y);
       if (w == MAP34_BORDER_CELL) continue;
+      if (!d.terrain.empty() && static_cast<uint32_t>(CellSlot(w)) == slot) continue;
       if (SlotKind(static_cast<int>(slot)) == TILESET_FIXED)
         SetCell(x, y, (w & ~MAP34_SLOT_MASK) | slot, 0, 0);
       else

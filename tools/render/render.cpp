@@ -28,6 +28,7 @@
 #include "resfiles/resfiles.h"
 #include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
+#include "tools/tmx/tmx.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ const char kUsage[] =
     "  --json           write each map as one line of JSON to standard output\n"
     "  --check          list the map's problems, one line each; exit status 1\n"
     "                   when there are any\n"
+    "  --tmx            write MAP.tmx, a map for Tiled, with its tile pictures\n"
+    "                   in MAP.tiles/ (see docs/tiled.md)\n"
     "  -d, --dir DIR    write the pictures into DIR (default: the current one)\n"
     "  --zoom N         1 to 32, the view's zoom steps; 8 is full size. Any map\n"
     "                   at any zoom can be drawn: the largest, 255 x 255 cells at\n"
@@ -364,6 +367,11 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
     std::fprintf(out, "%s\n", line.c_str());
     return status;
   }
+  if (o.mode == RENDER_TMX) {
+    std::string tmx = picturePath.substr(0, picturePath.size() - 4) + ".tmx";
+    if (!WriteMapTmx(tmx, name, raw.version, &error)) return fail(error);
+    return status;
+  }
 
   PictureOptions po;
   po.zoom = o.zoom;
@@ -426,10 +434,10 @@ bool ParseRenderArgs(int argc, const char* const* argv, RenderOptions* out, std:
       onlyMaps = true;
     } else if (a == "-h" || a == "--help") {
       o.help = true;
-    } else if (a == "--json" || a == "--check") {
-      RenderMode m = a == "--json" ? RENDER_JSON : RENDER_CHECK;
+    } else if (a == "--json" || a == "--check" || a == "--tmx") {
+      RenderMode m = a == "--json" ? RENDER_JSON : a == "--check" ? RENDER_CHECK : RENDER_TMX;
       if (modeSet && o.mode != m) {
-        *error = "--json and --check cannot be combined";
+        *error = "--json, --check and --tmx cannot be combined";
         return false;
       }
       o.mode = m;
@@ -533,7 +541,7 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   // the later one is refused rather than silently replacing the first.
   std::map<std::string, std::string> pictures;
   std::vector<bool> clash(jobs.size(), false);
-  if (o.mode == RENDER_PICTURE)
+  if (o.mode == RENDER_PICTURE || o.mode == RENDER_TMX)
     for (size_t i = 0; i < jobs.size(); ++i) {
       auto [at, fresh] = pictures.emplace(PictureName(jobs[i].path), jobs[i].shownName);
       if (!fresh && Absolute(jobs[i].shownName) != Absolute(at->second)) clash[i] = true;

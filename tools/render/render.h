@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-enum RenderMode { RENDER_PICTURE, RENDER_JSON, RENDER_CHECK };
+enum RenderMode { RENDER_PICTURE, RENDER_JSON, RENDER_CHECK, RENDER_TMX };
 
 struct RenderOptions {
   RenderMode mode = RENDER_PICTURE;
