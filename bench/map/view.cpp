@@ -3,8 +3,9 @@
 // overview, and one height edit drawn through the dirty marks. The ratios
 // are measured inside one run against a plain per-pixel brightness look-up
 // over as many pixels as the view has: redraw_vs_lookup (a zoom 8 redraw
-// against the look-up loop) and edit_vs_redraw (the redraw after a height
-// edit, through the dirty marks, against the zoom 8 redraw).
+// against the look-up loop) and edit_vs_redraw (a height edit with all it
+// changes in the map and its redraw through the dirty marks, against the
+// zoom 8 redraw; edit_draw_only_vs_redraw is its drawing alone).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -240,10 +241,11 @@ void BM_Ratios(benchmark::State& state) {
     RedrawEdit();
   }
   state.counters["redraw_vs_lookup"] = lookup > 0 ? redraw / lookup : 0;
-  // The drawing after the edit; the edit of the map itself (heights and
-  // tiles, measured by bench_map34_adjacency) is shown beside it.
-  state.counters["edit_vs_redraw"] = redraw > 0 ? edit / redraw : 0;
-  state.counters["edit_with_model_vs_redraw"] = redraw > 0 ? (edit + model) / redraw : 0;
+  // What the user waits for after an edit: the change of the map (heights,
+  // tiles, the cells it marks) and the drawing of what changed. The drawing
+  // alone is shown beside it.
+  state.counters["edit_vs_redraw"] = redraw > 0 ? (model + edit) / redraw : 0;
+  state.counters["edit_draw_only_vs_redraw"] = redraw > 0 ? edit / redraw : 0;
 }
 BENCHMARK(BM_Ratios)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 

@@ -23,7 +23,9 @@ namespace {
 size_t gLiveBytes = 0;
 constexpr size_t kHeader = 16;
 
-void* Allocate(std::size_t n) noexcept {
+// Kept out of line: inlined into a delete, the compiler would take the
+// header read for a read before the object and the free for a mismatch.
+[[gnu::noinline]] void* Allocate(std::size_t n) noexcept {
   void* p = std::malloc(n + kHeader);
   if (!p) return nullptr;
   *static_cast<std::size_t*>(p) = n;
@@ -31,7 +33,7 @@ void* Allocate(std::size_t n) noexcept {
   return static_cast<char*>(p) + kHeader;
 }
 
-void Release(void* p) noexcept {
+[[gnu::noinline]] void Release(void* p) noexcept {
   if (!p) return;
   char* block = static_cast<char*>(p) - kHeader;
   gLiveBytes -= *reinterpret_cast<std::size_t*>(block);
