@@ -217,7 +217,7 @@ void BM_Ratios(benchmark::State& state) {
   // programs is not charged to whichever part happened to be running.
   std::vector<uint16_t> in(kViewW * kViewH), out(kViewW * kViewH);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint16_t>(i * 40503u);
-  double lookup = 0, redraw = 0, edit = 0, model = 0;
+  double lookup = 0, redraw = 0, edit = 0, model = 0, clock = 0;
   int i = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();
@@ -231,11 +231,20 @@ void BM_Ratios(benchmark::State& state) {
     RedrawEdit();
     benchmark::DoNotOptimize(gScreen.data());
     double t4 = ThreadSeconds();
+    // Reading the thread's clock is a system call of about a microsecond,
+    // as much as a fifth of an edit: what an empty interval costs is taken
+    // off every part.
+    double t5 = ThreadSeconds();
     lookup += t1 - t0;
     redraw += t2 - t1;
     model += t3 - t2;
     edit += t4 - t3;
+    clock += t5 - t4;
   }
+  lookup -= clock;
+  redraw -= clock;
+  model -= clock;
+  edit -= clock;
   if (i & 1) {
     Edit(i);
     RedrawEdit();
