@@ -1,11 +1,17 @@
 // The undo history: a list of deltas between the map before and after each
 // user action: the cells that changed, and of the rest of the Map value the
 // parts that changed, kept as held maps without grids.
+//
+// The budget is held against the heap, not against the payload: each step
+// counts the capacity of what it allocated and a fixed allowance for every
+// block the allocator hands out (its header and its rounding).
 #include "editor/undo.h"
 
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +25,30 @@ struct TilesetChange {
   TilesetCopy before, after;
 };
 
+struct CellChange {
+  uint32_t index;  // in the grid block
+  MapCell before, after;
+};
+
+// What the allocator costs beyond the bytes asked for, per block: a 64-bit
+// malloc keeps an 8-byte header and rounds to 16, so 16 on average.
+constexpr size_t kBlockOverhead = 16;
+
+size_t BlockBytes(size_t asked) { return asked ? asked + kBlockOverhead : 0; }
+
+template <typename T>
+size_t HeapBytes(const std::vector<T>& v) {
+  return BlockBytes(v.capacity() * sizeof(T));
+}
+
+// A short string lives inside the object; counting every string as if it
+// had a block of its own errs on the safe side.
+size_t HeapBytes(const std::string& s) { return BlockBytes(s.capacity() + 1); }
+
+size_t HeapBytes(const TilesetCopy& t) {
+  return HeapBytes(t.name) + HeapBytes(t.pixels) + HeapBytes(t.colours) + HeapBytes(t.attributes);
+}
+
 // A map kept only as a state: no grid, no live sprites.
 Map HeldMap() {
   Map m;
@@ -26,21 +56,33 @@ Map HeldMap() {
   return m;
 }
 
-struct Step {
-  // Cells by their index in the grid block, with the words before and after.
-  std::vector<uint32_t> cellIndex;
-  std::vector<MapCell> cellsBefore, cellsAfter;
-  // The other parts of the map before and after, as two maps without
-  // grids; the flags say which parts the action changed.
+// The other parts of the map before and after, as two maps without grids.
+// Most steps change cells only and hold none.
+struct Sides {
   Map before = HeldMap(), after = HeldMap();
-  bool names = false, sprites = false, buildings = false;
-  std::vector<TilesetChange> tilesets;
-  size_t bytes = 0;
 };
 
+struct Step {
+  // Exactly as many as changed: the vector is sized before it is filled.
+  std::vector<CellChange> cells;
+  // The flags say which parts of sides the action changed.
+  std::unique_ptr<Sides> sides;
+  bool names = false, sprites = false, buildings = false;
+  std::vector<TilesetChange> tilesets;
+  size_t bytes = 0;  // what the step holds on the heap, itself included
+};
+
+// Steps are held by pointer, so that the lists' own blocks stay small and
+// every step is one block of a known size.
+using StepPtr = std::unique_ptr<Step>;
+
+// A step's share of the list that holds it: its pointer and as much again
+// for the spare room a growing list keeps.
+constexpr size_t kListShare = 2 * sizeof(StepPtr);
+
 struct UndoState {
-  std::deque<Step> undo;   // oldest first
-  std::vector<Step> redo;  // the step to redo next is last
+  std::deque<StepPtr> undo;   // oldest first
+  std::vector<StepPtr> redo;  // the step to redo next is last
   size_t bytes = 0;
   size_t budget = UNDO_DEFAULT_BUDGET;
   int depth = 0;
@@ -65,19 +107,21 @@ bool SameCellButMarks(const MapCell& a, const MapCell& b) {
   return a.attrib == b.attrib && ((a.terrain ^ b.terrain) & ~MAP34_MARK_MASK) == 0;
 }
 
+// The lists' spare room is counted only as a share of the steps they hold,
+// so a list that loses all its steps gives its room back too.
 void DropRedo() {
-  for (const Step& s : gUndo.redo) gUndo.bytes -= s.bytes;
-  gUndo.redo.clear();
+  for (const StepPtr& s : gUndo.redo) gUndo.bytes -= s->bytes;
+  std::vector<StepPtr>().swap(gUndo.redo);
 }
 
 // Keeps the history within its budget; the newest step always stays.
 void Trim() {
   while (gUndo.bytes > gUndo.budget && !gUndo.redo.empty()) {
-    gUndo.bytes -= gUndo.redo.front().bytes;
+    gUndo.bytes -= gUndo.redo.front()->bytes;
     gUndo.redo.erase(gUndo.redo.begin());
   }
   while (gUndo.bytes > gUndo.budget && gUndo.undo.size() > 1) {
-    gUndo.bytes -= gUndo.undo.front().bytes;
+    gUndo.bytes -= gUndo.undo.front()->bytes;
     gUndo.undo.pop_front();
   }
 }
@@ -86,18 +130,19 @@ void Trim() {
 // with new instances; no cell but the step's own changes.
 void Apply(const Step& s, bool toBefore) {
   Map& map = CurrentMap();
-  const Map& side = toBefore ? s.before : s.after;
   for (const TilesetChange& t : s.tilesets) RestoreTileset(t.slot, toBefore ? t.before : t.after);
-  if (s.buildings) map.CopyBuildingsFrom(side);
-  if (s.sprites) map.CopySpritesFrom(side);
-  const std::vector<MapCell>& cells = toBefore ? s.cellsBefore : s.cellsAfter;
-  for (size_t i = 0; i < s.cellIndex.size(); ++i) {
-    if (s.cellIndex[i] >= map.cells.size()) continue;
-    MapCell& c = map.cells[s.cellIndex[i]];
-    c = MapCell{(cells[i].terrain & ~MAP34_MARK_MASK) | (c.terrain & MAP34_MARK_MASK),
-                cells[i].attrib};
+  if (s.sides) {
+    const Map& side = toBefore ? s.sides->before : s.sides->after;
+    if (s.buildings) map.CopyBuildingsFrom(side);
+    if (s.sprites) map.CopySpritesFrom(side);
   }
-  if (s.names) CopyNames(side, map);
+  for (const CellChange& change : s.cells) {
+    if (change.index >= map.cells.size()) continue;
+    const MapCell& from = toBefore ? change.before : change.after;
+    MapCell& c = map.cells[change.index];
+    c = MapCell{(from.terrain & ~MAP34_MARK_MASK) | (c.terrain & MAP34_MARK_MASK), from.attrib};
+  }
+  if (s.sides && s.names) CopyNames(toBefore ? s.sides->before : s.sides->after, map);
   DrawAllMapViews(1);
 }
 
@@ -130,43 +175,53 @@ void EndUndoStep() {
     ClearUndoHistory();
     return;
   }
-  Step s;
-  for (size_t i = 0; i < now.cells.size(); ++i) {
+  auto s = std::make_unique<Step>();
+  const size_t count = now.cells.size();
+  size_t changed = 0;
+  for (size_t i = 0; i < count; ++i) changed += !SameCellButMarks(b.cells[i], now.cells[i]);
+  s->cells.reserve(changed);
+  for (size_t i = 0; changed && i < count; ++i) {
     if (SameCellButMarks(b.cells[i], now.cells[i])) continue;
-    s.cellIndex.push_back(static_cast<uint32_t>(i));
-    s.cellsBefore.push_back(b.cells[i]);
-    s.cellsAfter.push_back(now.cells[i]);
+    s->cells.push_back(CellChange{static_cast<uint32_t>(i), b.cells[i], now.cells[i]});
   }
-  s.bytes += s.cellIndex.size() * (sizeof(uint32_t) + 2 * sizeof(MapCell));
-  if (!SameNames(b, now)) {
-    s.names = true;
-    CopyNames(b, s.before);
-    CopyNames(now, s.after);
-    s.bytes += 2 * (sizeof b.slotNames + sizeof b.comment);
-  }
-  if (!now.SameSprites(b)) {
-    s.sprites = true;
-    s.before.CopySpritesFrom(b);
-    s.after.CopySpritesFrom(now);
-    s.bytes += (b.SpriteCount() + now.SpriteCount()) * sizeof(MapSprite);
-  }
-  if (!now.SameBuildings(b)) {
-    s.buildings = true;
-    s.before.CopyBuildingsFrom(b);
-    s.after.CopyBuildingsFrom(now);
-    s.bytes += (b.BuildingCount() + now.BuildingCount()) * sizeof(Building);
+  const bool names = !SameNames(b, now), sprites = !now.SameSprites(b),
+             buildings = !now.SameBuildings(b);
+  if (names || sprites || buildings) {
+    s->sides = std::make_unique<Sides>();
+    s->bytes += BlockBytes(sizeof(Sides));
+    Map& before = s->sides->before;
+    Map& after = s->sides->after;
+    if (names) {
+      s->names = true;
+      CopyNames(b, before);
+      CopyNames(now, after);
+    }
+    // Every sprite and building record is a block of its own.
+    if (sprites) {
+      s->sprites = true;
+      before.CopySpritesFrom(b);
+      after.CopySpritesFrom(now);
+      s->bytes += (b.SpriteCount() + now.SpriteCount()) * BlockBytes(sizeof(MapSprite));
+    }
+    if (buildings) {
+      s->buildings = true;
+      before.CopyBuildingsFrom(b);
+      after.CopyBuildingsFrom(now);
+      s->bytes += (b.BuildingCount() + now.BuildingCount()) * BlockBytes(sizeof(Building));
+    }
   }
   for (auto& [slot, before] : gUndo.notedTilesets) {
     TilesetCopy after = CaptureTileset(slot);
     if (after == before) continue;
-    s.bytes += before.Bytes() + after.Bytes();
-    s.tilesets.push_back(TilesetChange{slot, std::move(before), std::move(after)});
+    s->tilesets.push_back(TilesetChange{slot, std::move(before), std::move(after)});
   }
   gUndo.notedTilesets.clear();
-  if (s.cellIndex.empty() && !s.names && !s.sprites && !s.buildings && s.tilesets.empty()) return;
-  s.bytes += sizeof(Step);
+  if (s->cells.empty() && !s->sides && s->tilesets.empty()) return;
+  s->tilesets.shrink_to_fit();
+  for (const TilesetChange& t : s->tilesets) s->bytes += HeapBytes(t.before) + HeapBytes(t.after);
+  s->bytes += HeapBytes(s->cells) + HeapBytes(s->tilesets) + BlockBytes(sizeof(Step)) + kListShare;
   DropRedo();
-  gUndo.bytes += s.bytes;
+  gUndo.bytes += s->bytes;
   gUndo.undo.push_back(std::move(s));
   Trim();
 }
@@ -176,25 +231,25 @@ bool CanRedo() { return !gUndo.redo.empty(); }
 
 bool Undo() {
   if (gUndo.undo.empty() || gUndo.depth > 0) return false;
-  Step s = std::move(gUndo.undo.back());
+  StepPtr s = std::move(gUndo.undo.back());
   gUndo.undo.pop_back();
-  Apply(s, true);
+  Apply(*s, true);
   gUndo.redo.push_back(std::move(s));
   return true;
 }
 
 bool Redo() {
   if (gUndo.redo.empty() || gUndo.depth > 0) return false;
-  Step s = std::move(gUndo.redo.back());
+  StepPtr s = std::move(gUndo.redo.back());
   gUndo.redo.pop_back();
-  Apply(s, false);
+  Apply(*s, false);
   gUndo.undo.push_back(std::move(s));
   return true;
 }
 
 void ClearUndoHistory() {
-  gUndo.undo.clear();
-  gUndo.redo.clear();
+  std::deque<StepPtr>().swap(gUndo.undo);
+  std::vector<StepPtr>().swap(gUndo.redo);
   gUndo.bytes = 0;
 }
 

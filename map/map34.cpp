@@ -14,7 +14,6 @@
 
 MapState gMap;
 
-Map& CurrentMap() { return gMap.current ? *gMap.current : gMap.own; }
 void SetCurrentMap(Map* map) { gMap.current = map; }
 
 const int kNeighbourDX[8] = {-1, +1, +1, -1, -2, 0, +2, 0};
@@ -27,13 +26,11 @@ const int kEdgeMask[8] = {1, 2, 4, 8, 0, 0, 0, 0};
 
 namespace {
 
-constexpr int kRowsAbove = 5;  // rows -5 .. -1 precede row 0 in a column
+using map34_cells::kRowsAbove;
 constexpr int kGuardRows = 10;
 
-inline size_t ColumnCells(const Map& m) { return static_cast<size_t>(m.storedRows) + 2; }
-inline size_t CellIndex(const Map& m, int x, int y) {
-  return static_cast<size_t>(x + 1) * ColumnCells(m) + static_cast<size_t>(y + kRowsAbove);
-}
+using map34_cells::CellIndex;
+using map34_cells::ColumnCells;
 
 inline MapCell* RealCell(int x, int y) { return CurrentMap().RealCell(x, y); }
 
@@ -44,24 +41,6 @@ void CopyName(char* out, size_t size, const char* in) {
 }
 
 }  // namespace
-
-const MapCell* Map::StoredCell(int x, int y) const {
-  if (cells.empty()) return nullptr;
-  if (x < -1 || x >= width) return nullptr;
-  if (y < -kRowsAbove || y > Rows() + 4) return nullptr;
-  return &cells[CellIndex(*this, x, y)];
-}
-
-const MapCell* Map::RealCell(int x, int y) const {
-  if (cells.empty()) return nullptr;
-  if (x < 0 || x >= width) return nullptr;
-  if (y < -4 || y > Rows() + 3) return nullptr;
-  return &cells[CellIndex(*this, x, y)];
-}
-
-MapCell* Map::RealCell(int x, int y) {
-  return const_cast<MapCell*>(static_cast<const Map*>(this)->RealCell(x, y));
-}
 
 // ---- grid --------------------------------------------------------------------
 
@@ -109,17 +88,11 @@ int MapRows(const Map& map) { return map.Rows(); }
 int MapColumns() { return MapColumns(CurrentMap()); }
 int MapRows() { return MapRows(CurrentMap()); }
 
-uint32_t GetCell(const Map& map, int x, int y) {
-  const MapCell* c = map.StoredCell(x, y);
-  return c ? c->terrain : MAP34_BORDER_CELL;
-}
-
 uint32_t GetCellAttrib(const Map& map, int x, int y) {
   const MapCell* c = map.StoredCell(x, y);
   return c ? c->attrib : 0;
 }
 
-uint32_t GetCell(int x, int y) { return GetCell(CurrentMap(), x, y); }
 uint32_t GetCellAttrib(int x, int y) { return GetCellAttrib(CurrentMap(), x, y); }
 
 int GetCellHeight(int x, int y) { return static_cast<int>(GetCell(x, y) & MAP34_HEIGHT_MASK); }

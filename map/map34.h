@@ -122,7 +122,7 @@ int MapRows();     // MapHeight, 0 without a grid
 
 // Reads outside the grid (and every read without one) give a border cell:
 // terrain 15, attributes 0.
-uint32_t GetCell(int x, int y);
+inline uint32_t GetCell(int x, int y);
 uint32_t GetCellAttrib(int x, int y);
 int GetCellHeight(int x, int y);  // height level x 16
 // The cell itself for the rows -4 .. MapHeight + 3 of real columns, else null.
@@ -259,7 +259,7 @@ bool operator==(const MapCell& a, const MapCell& b);
 bool operator==(const Map& a, const Map& b);
 
 // The map the free functions act on: the one set, or the process's own.
-Map& CurrentMap();
+inline Map& CurrentMap();
 // null makes the process's own map current again. The map must outlive its
 // time as the current one.
 void SetCurrentMap(Map* map);
@@ -281,7 +281,7 @@ class CurrentMapScope {
 // current map's forms do.
 int MapColumns(const Map& map);
 int MapRows(const Map& map);
-uint32_t GetCell(const Map& map, int x, int y);
+inline uint32_t GetCell(const Map& map, int x, int y);
 uint32_t GetCellAttrib(const Map& map, int x, int y);
 const char* GetSlotName(const Map& map, int slotIndex);
 const char* GetMapComment(const Map& map);
@@ -293,6 +293,44 @@ struct MapState {
   Map* current = nullptr;  // null: own
 };
 extern MapState gMap;
+
+// ---- the hot reads ---------------------------------------------------------------
+
+// Inline: the adjacency rules and the drawing read cells by the thousand for
+// every edit.
+inline Map& CurrentMap() { return gMap.current ? *gMap.current : gMap.own; }
+
+namespace map34_cells {
+constexpr int kRowsAbove = 5;  // rows -5 .. -1 precede row 0 in a column
+inline size_t ColumnCells(const Map& m) { return static_cast<size_t>(m.storedRows) + 2; }
+inline size_t CellIndex(const Map& m, int x, int y) {
+  return static_cast<size_t>(x + 1) * ColumnCells(m) + static_cast<size_t>(y + kRowsAbove);
+}
+}  // namespace map34_cells
+
+inline const MapCell* Map::StoredCell(int x, int y) const {
+  if (cells.empty()) return nullptr;
+  if (x < -1 || x >= width) return nullptr;
+  if (y < -map34_cells::kRowsAbove || y > Rows() + 4) return nullptr;
+  return &cells[map34_cells::CellIndex(*this, x, y)];
+}
+
+inline const MapCell* Map::RealCell(int x, int y) const {
+  if (cells.empty()) return nullptr;
+  if (x < 0 || x >= width) return nullptr;
+  if (y < -4 || y > Rows() + 3) return nullptr;
+  return &cells[map34_cells::CellIndex(*this, x, y)];
+}
+
+inline MapCell* Map::RealCell(int x, int y) {
+  return const_cast<MapCell*>(static_cast<const Map*>(this)->RealCell(x, y));
+}
+
+inline uint32_t GetCell(const Map& map, int x, int y) {
+  const MapCell* c = map.StoredCell(x, y);
+  return c ? c->terrain : MAP34_BORDER_CELL;
+}
+inline uint32_t GetCell(int x, int y) { return GetCell(CurrentMap(), x, y); }
 
 // Empties the process's own map and makes it current again: the state of a
 // fresh process (slot names "!empty!"). The view table is apart

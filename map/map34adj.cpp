@@ -101,11 +101,24 @@ namespace {
 struct Window {
   int left, top, right, bottom;  // right and bottom exclusive
   uint8_t marks[PROPAGATE_COLUMNS][PROPAGATE_ROWS];
+  // The box of the changed cells, so that the last passes look at what the
+  // change reached and not at the whole window; empty while left > right.
+  int changedLeft = 1, changedTop = 0, changedRight = 0, changedBottom = 0;
 
   bool Inside(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   uint8_t& At(int x, int y) { return marks[x - left][y - top]; }
-  void Mark(int x, int y, uint8_t v) {
-    if (Inside(x, y)) At(x, y) = v;
+  void MarkChanged(int x, int y) {
+    if (!Inside(x, y)) return;
+    At(x, y) = 2;
+    if (changedLeft > changedRight) {
+      changedLeft = changedRight = x;
+      changedTop = changedBottom = y;
+      return;
+    }
+    changedLeft = std::min(changedLeft, x);
+    changedRight = std::max(changedRight, x);
+    changedTop = std::min(changedTop, y);
+    changedBottom = std::max(changedBottom, y);
   }
 };
 
@@ -127,7 +140,7 @@ void PropagateHeight(int x, int y, int change, int redraw) {
   w.bottom = std::min(y - PROPAGATE_ROWS / 2 + PROPAGATE_ROWS, lastRow + 1);
 
   const int dir = change >= 0 ? 1 : -1;
-  w.Mark(x, y, 2);
+  w.MarkChanged(x, y);
 
   int c0 = std::max(x - 1, w.left), c1 = std::min(x + 1, w.right - 1);
   int r0 = std::max(y - 1, w.top), r1 = std::min(y + 1, w.bottom - 1);
@@ -147,7 +160,7 @@ void PropagateHeight(int x, int y, int change, int redraw) {
           int diff = h - CellHeightLevel(n);
           if (dir > 0 ? diff > 1 : diff < -1) {
             SetCell(nx, ny, WithHeightLevel(n, h - dir), 0, 0);
-            w.Mark(nx, ny, 2);
+            w.MarkChanged(nx, ny);
             changed = true;
           }
         }
@@ -166,7 +179,7 @@ void PropagateHeight(int x, int y, int change, int redraw) {
           // this pass for ever.
           if (t == MAP34_BORDER_CELL) continue;
           SetCell(cx, cy, WithHeightLevel(t, h + 1), 0, 0);
-          w.Mark(cx, cy, 2);
+          w.MarkChanged(cx, cy);
         } else {
           for (int d = 0; d < 8; ++d) {
             int nx, ny;
@@ -174,7 +187,7 @@ void PropagateHeight(int x, int y, int change, int redraw) {
             uint32_t n = GetCell(nx, ny);
             if (!Valid(n)) continue;
             SetCell(nx, ny, WithHeightLevel(n, h), 0, 0);
-            w.Mark(nx, ny, 2);
+            w.MarkChanged(nx, ny);
           }
         }
         changed = true;
@@ -198,9 +211,16 @@ void PropagateHeight(int x, int y, int change, int redraw) {
     }
   }
 
-  for (int cx = w.left; cx < w.right; ++cx)
-    for (int cy = w.top; cy < w.bottom; ++cy)
-      if (w.At(cx, cy) != 0) RecomputeTile(cx, cy, 0);
+  // Marked cells lie within a neighbour's reach (two columns, one row) of
+  // the changed box; the window's order of columns and rows is kept.
+  if (w.changedLeft <= w.changedRight) {
+    const int x1 = std::min(w.changedRight + 2, w.right - 1);
+    const int y0 = std::max(w.changedTop - 1, w.top),
+              y1 = std::min(w.changedBottom + 1, w.bottom - 1);
+    for (int cx = std::max(w.changedLeft - 2, w.left); cx <= x1; ++cx)
+      for (int cy = y0; cy <= y1; ++cy)
+        if (w.At(cx, cy) != 0) RecomputeTile(cx, cy, 0);
+  }
 
   if (redraw) RedrawDirtyInViews();
 }

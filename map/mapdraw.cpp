@@ -199,25 +199,37 @@ void DrawOverviewCells(const MapViewGeometry& g, const WindowRect& rect) {
 
 // ---- buildings -----------------------------------------------------------------------------
 
-void DrawBuildingsInto(const MapViewGeometry& g, uint16_t* colour, uint8_t* depth, int32_t width,
-                       int32_t height, int32_t originX, int32_t originY, const WindowRect& clip) {
-  if (!colour || !depth) return;
-  WindowRect c;
-  if (!Intersect(WindowRect{clip.x - originX, clip.y - originY, clip.width, clip.height},
-                 WindowRect{0, 0, width, height}, &c))
-    return;
-  for (int32_t y = c.y; y < c.y + c.height; ++y)
-    std::memset(depth + static_cast<size_t>(y) * width + c.x, 0, static_cast<size_t>(c.width));
+namespace {
+
+// At most this many areas are drawn with each building placed once; more go
+// in further rounds.
+constexpr size_t kAreasAtOnce = 16;
+
+// The buildings into areas that do not overlap (target coordinates), each
+// cleared in depth first. Every building is placed once for all the areas;
+// inside each area they are drawn in list order, as for one area alone.
+void DrawBuildingsInAreas(const MapViewGeometry& g, uint16_t* colour, uint8_t* depth, int32_t width,
+                          int32_t height, int32_t originX, int32_t originY, const WindowRect* clips,
+                          size_t count) {
+  WindowRect areas[kAreasAtOnce];
+  size_t n = 0;
+  for (size_t i = 0; i < count && n < kAreasAtOnce; ++i) {
+    const WindowRect& clip = clips[i];
+    WindowRect& c = areas[n];
+    if (!Intersect(WindowRect{clip.x - originX, clip.y - originY, clip.width, clip.height},
+                   WindowRect{0, 0, width, height}, &c))
+      continue;
+    for (int32_t y = c.y; y < c.y + c.height; ++y)
+      std::memset(depth + static_cast<size_t>(y) * width + c.x, 0, static_cast<size_t>(c.width));
+    ++n;
+  }
+  if (n == 0) return;
   DepthTarget t;
   t.colour = colour;
   t.depth = depth;
   t.width = width;
   t.height = height;
   t.eighths = g.zoom;
-  t.clipLeft = c.x;
-  t.clipTop = c.y;
-  t.clipRight = c.x + c.width;
-  t.clipBottom = c.y + c.height;
   for (const Building* b = FirstBuilding(); b; b = b->next) {
     const BuildingPicture* pic = b->picture;
     if (!pic) continue;
@@ -227,25 +239,48 @@ void DrawBuildingsInto(const MapViewGeometry& g, uint16_t* colour, uint8_t* dept
     int32_t left = px - originX - FloorDiv(pic->hotX * g.zoom, 8);
     int32_t top = sy - originY - FloorDiv(pic->hotY * g.zoom, 8);
     WindowRect box{left, top, ScaleUp(pic->width, g.zoom), ScaleUp(pic->height, g.zoom)};
-    WindowRect meet;
-    if (!Intersect(box, c, &meet)) continue;
     const uint32_t tint = (b->flags & BUILDING_TINTED) ? SCENE_DITHER : 0;
-    for (const BuildingPart& part : pic->parts) {
-      const Cel* cel = part.cel;
-      if (!cel) continue;
-      const int32_t cx = left + FloorDiv(part.x * g.zoom, 8);
-      const int32_t cy = top + FloorDiv(part.y * g.zoom, 8);
-      // The cel's own box (either way round when mirrored), so that parts
-      // away from a small redraw cost nothing.
-      const int32_t reach = ScaleUp(cel->width + std::abs(cel->originX) + 1, g.zoom);
-      WindowRect celBox{cx - reach, cy - ScaleUp(cel->originY, g.zoom) - 1, 2 * reach,
-                        ScaleUp(cel->height, g.zoom) + 2};
-      WindowRect unused;
-      if (!Intersect(celBox, c, &unused)) continue;
-      DrawCelToDepthTarget(t, cel, cx, cy, part.depth, part.mirror < 0 ? -1 : 1,
-                           (static_cast<uint32_t>(part.mode) & 0xFF) | tint);
+    for (size_t a = 0; a < n; ++a) {
+      const WindowRect& c = areas[a];
+      WindowRect meet;
+      if (!Intersect(box, c, &meet)) continue;
+      t.clipLeft = c.x;
+      t.clipTop = c.y;
+      t.clipRight = c.x + c.width;
+      t.clipBottom = c.y + c.height;
+      for (const BuildingPart& part : pic->parts) {
+        const Cel* cel = part.cel;
+        if (!cel) continue;
+        const int32_t cx = left + FloorDiv(part.x * g.zoom, 8);
+        const int32_t cy = top + FloorDiv(part.y * g.zoom, 8);
+        // The cel's own box (either way round when mirrored), so that parts
+        // away from a small redraw cost nothing.
+        const int32_t reach = ScaleUp(cel->width + std::abs(cel->originX) + 1, g.zoom);
+        WindowRect celBox{cx - reach, cy - ScaleUp(cel->originY, g.zoom) - 1, 2 * reach,
+                          ScaleUp(cel->height, g.zoom) + 2};
+        WindowRect unused;
+        if (!Intersect(celBox, c, &unused)) continue;
+        DrawCelToDepthTarget(t, cel, cx, cy, part.depth, part.mirror < 0 ? -1 : 1,
+                             (static_cast<uint32_t>(part.mode) & 0xFF) | tint);
+      }
     }
   }
+}
+
+}  // namespace
+
+void DrawBuildingsInto(const MapViewGeometry& g, uint16_t* colour, uint8_t* depth, int32_t width,
+                       int32_t height, int32_t originX, int32_t originY, const WindowRect& clip) {
+  if (!colour || !depth) return;
+  DrawBuildingsInAreas(g, colour, depth, width, height, originX, originY, &clip, 1);
+}
+
+void DrawBuildingsIntoAreas(const MapViewGeometry& g, uint16_t* colour, uint8_t* depth,
+                            int32_t width, int32_t height, const WindowRect* areas, size_t count) {
+  if (!colour || !depth) return;
+  for (size_t i = 0; i < count; i += kAreasAtOnce)
+    DrawBuildingsInAreas(g, colour, depth, width, height, 0, 0, areas + i,
+                         std::min(kAreasAtOnce, count - i));
 }
 
 // ---- geometry ----------------------------------------------------------------------------

@@ -62,6 +62,10 @@ void DrawOverviewCells(const MapViewGeometry& g, const WindowRect& rect);
 // cleared first. The zoom is the geometry's.
 void DrawBuildingsInto(const MapViewGeometry& g, uint16_t* colour, uint8_t* depth, int32_t width,
                        int32_t height, int32_t originX, int32_t originY, const WindowRect& clip);
+// The same for areas that do not overlap (origin 0, 0): what drawing each
+// alone gives, with every building placed once rather than once an area.
+void DrawBuildingsIntoAreas(const MapViewGeometry& g, uint16_t* colour, uint8_t* depth,
+                            int32_t width, int32_t height, const WindowRect* areas, size_t count);
 
 // The map as a picture: width x height display-layout pixels (any size),
 // the cell (scrollX, scrollY) at the top-left, at the zoom, with buildings

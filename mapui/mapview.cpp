@@ -99,11 +99,14 @@ void DrawInScene(MapView* v, const WindowRect& area, const MapDirtyMarks* marks,
     FinishScene(v, g, changed);
   } else {
     // Only the strips where cells were drawn get their buildings again: a
-    // few cells spread over five columns touch far less than their box.
+    // few cells spread over five columns touch far less than their box. The
+    // strips do not overlap, so their buildings go in one pass.
     DrawnArea drawn;
     drawn.strips.reserve(static_cast<size_t>(v->visibleColumns) + 4);
     WalkMapCells(g, inBuffer, marks, &drawn);
     any = Intersect(drawn.box, inBuffer, &changed);
+    std::vector<WindowRect> parts;
+    parts.reserve(drawn.strips.size());
     for (size_t i = 0; any && i < drawn.strips.size(); ++i) {
       auto [top, bottom] = drawn.strips[i];
       // Neighbouring strips of the same rows go together.
@@ -112,9 +115,12 @@ void DrawInScene(MapView* v, const WindowRect& area, const MapDirtyMarks* marks,
       WindowRect strip{g.x + static_cast<int32_t>(i) * g.cellPitch, top,
                        static_cast<int32_t>(j - i + 1) * g.cellPitch, bottom - top};
       WindowRect part;
-      if (top < bottom && Intersect(strip, changed, &part)) FinishScene(v, g, part);
+      if (top < bottom && Intersect(strip, changed, &part)) parts.push_back(part);
       i = j;
     }
+    if (!(v->style & MV_NO_BUILDINGS))
+      DrawBuildingsIntoAreas(g, gScene.colour, gScene.depth, gScene.width, gScene.height,
+                             parts.data(), parts.size());
   }
   RestoreTarget(&rr);
   if (any) PresentScene(changed, present);

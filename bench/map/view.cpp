@@ -3,8 +3,9 @@
 // overview, and one height edit drawn through the dirty marks. The ratios
 // are measured inside one run against a plain per-pixel brightness look-up
 // over as many pixels as the view has: redraw_vs_lookup (a zoom 8 redraw
-// against the look-up loop) and edit_vs_redraw (the redraw after a height
-// edit, through the dirty marks, against the zoom 8 redraw).
+// against the look-up loop) and edit_vs_redraw (a height edit with all it
+// changes in the map and its redraw through the dirty marks, against the
+// zoom 8 redraw; edit_draw_only_vs_redraw is its drawing alone).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -216,7 +217,7 @@ void BM_Ratios(benchmark::State& state) {
   // programs is not charged to whichever part happened to be running.
   std::vector<uint16_t> in(kViewW * kViewH), out(kViewW * kViewH);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint16_t>(i * 40503u);
-  double lookup = 0, redraw = 0, edit = 0, model = 0;
+  double lookup = 0, redraw = 0, edit = 0, model = 0, clock = 0;
   int i = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();
@@ -230,20 +231,30 @@ void BM_Ratios(benchmark::State& state) {
     RedrawEdit();
     benchmark::DoNotOptimize(gScreen.data());
     double t4 = ThreadSeconds();
+    // Reading the thread's clock is a system call of about a microsecond,
+    // as much as a fifth of an edit: what an empty interval costs is taken
+    // off every part.
+    double t5 = ThreadSeconds();
     lookup += t1 - t0;
     redraw += t2 - t1;
     model += t3 - t2;
     edit += t4 - t3;
+    clock += t5 - t4;
   }
+  lookup -= clock;
+  redraw -= clock;
+  model -= clock;
+  edit -= clock;
   if (i & 1) {
     Edit(i);
     RedrawEdit();
   }
   state.counters["redraw_vs_lookup"] = lookup > 0 ? redraw / lookup : 0;
-  // The drawing after the edit; the edit of the map itself (heights and
-  // tiles, measured by bench_map34_adjacency) is shown beside it.
-  state.counters["edit_vs_redraw"] = redraw > 0 ? edit / redraw : 0;
-  state.counters["edit_with_model_vs_redraw"] = redraw > 0 ? (edit + model) / redraw : 0;
+  // What the user waits for after an edit: the change of the map (heights,
+  // tiles, the cells it marks) and the drawing of what changed. The drawing
+  // alone is shown beside it.
+  state.counters["edit_vs_redraw"] = redraw > 0 ? (model + edit) / redraw : 0;
+  state.counters["edit_draw_only_vs_redraw"] = redraw > 0 ? edit / redraw : 0;
 }
 BENCHMARK(BM_Ratios)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
