@@ -11,6 +11,7 @@
 #include "integration_support.h"
 #include "map/mapfile.h"
 #include "map/tilwrite.h"
+#include "tests/support/demo_maps.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,13 @@ EditorTree::EditorTree() {
   if (demo_) {
     for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
       std::string name = e.path().filename().string();
-      if (e.is_directory()) {
+      if (e.is_directory() && name == "mpp") {
+        // Only the demo maps: a map a user saved beside them is not the
+        // tests' to see (and a test may save under the same name).
+        fs::create_directories(root / name);
+        for (const std::string& map : DemoMapNames())
+          fs::copy_file(e.path() / map, root / name / map, fs::copy_options::overwrite_existing);
+      } else if (e.is_directory()) {
         CopyTree(e.path(), root / name);
       } else if (name.find('.') != std::string::npos && e.path().extension() != ".FNT" &&
                  e.path().extension() != ".RES" && e.path().extension() != ".res") {

@@ -27,6 +27,7 @@
 #include "platform/headless/headless.h"
 #include "resfiles/resfiles.h"
 #include "system/sound.h"
+#include "tests/support/demo_maps.h"
 
 namespace {
 
@@ -211,7 +212,10 @@ TEST_F(DemoTreeTest, TilesetsCelPagesActionSetsAndBuildingsLoad) {
 // Every demo map loads without a short read, is 71 x 70, lists in the
 // chooser with its comment, and holds what a demo map should show.
 TEST_F(DemoTreeTest, EveryDemoMapLoads) {
-  std::vector<std::string> maps = FilesIn(tree, "mpp", ".mpp");
+  std::vector<std::string> maps;
+  const std::set<std::string> demo = DemoMapNames();
+  for (const std::string& name : FilesIn(tree, "mpp", ".mpp"))
+    if (demo.count(name)) maps.push_back(name);
   ASSERT_GE(maps.size(), 3u);
   for (const std::string& name : maps) {
     SCOPED_TRACE(name);

@@ -19,6 +19,7 @@
 #include "map/mapfile.h"
 #include "map/reset.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/demo_maps.h"
 #include "tests/tools/render_support.h"
 #include "tools/render/render.h"
 
@@ -144,10 +145,7 @@ class BuildTest : public ::testing::Test {
 TEST(BuildDemoMaps, ComeBackByteForByte) {
   namespace fs = std::filesystem;
   std::string data = std::string(GS_BINARY_DIR) + "/bin";
-  std::vector<std::string> maps;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(data + "/mpp", ec))
-    if (e.path().extension() == ".mpp") maps.push_back(e.path().string());
+  std::vector<std::string> maps = DemoMapPaths();
   if (maps.empty()) GTEST_SKIP() << "no demo data tree in " << data;
   ScratchDir out;
   for (const std::string& map : maps) {
@@ -523,10 +521,9 @@ TEST_F(BuildTest, TheSchemaHoldsRealMaps) {
     GTEST_SKIP() << "python3-jsonschema is not installed; the schema is not checked";
   std::vector<std::string> lines{JsonOf(Map("m.mpp", SmallFixtureMap(50)))};
   std::string data = std::string(GS_BINARY_DIR) + "/bin";
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(data + "/mpp", ec)) {
+  for (const std::string& map : DemoMapPaths()) {
     std::string out, err;
-    ASSERT_EQ(Render(data, {"--json", e.path().string()}, &out, &err), RENDER_OK) << err;
+    ASSERT_EQ(Render(data, {"--json", map}, &out, &err), RENDER_OK) << err;
     lines.push_back(out);
   }
   Json bad = Json::parse(lines[0]);

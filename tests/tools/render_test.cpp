@@ -33,6 +33,7 @@
 #include "platform/image_write.h"
 #include "resfiles/resfiles.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/demo_maps.h"
 #include "tests/tools/render_support.h"
 #include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
@@ -416,18 +417,8 @@ TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
 // shows, and the check finds nothing in any of them.
 TEST_F(RenderTest, DemoMapsDrawAsTheMainViewAndCheckClean) {
   std::string data = std::string(GS_BINARY_DIR) + "/bin";
-  std::vector<std::string> maps;
-  if (DIR* d = ::opendir((data + "/mpp").c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".mpp") == 0)
-        maps.push_back(data + "/mpp/" + n);
-    }
-    ::closedir(d);
-  } else {
-    GTEST_SKIP() << "no demo data tree in " << data;
-  }
-  std::sort(maps.begin(), maps.end());
+  std::vector<std::string> maps = DemoMapPaths();
+  if (maps.empty()) GTEST_SKIP() << "no demo data tree in " << data;
   ASSERT_FALSE(maps.empty()) << "the demo data tree has no maps";
   std::vector<std::string> args = {"gridsmith-render", "--data", data, "--check"};
   args.insert(args.end(), maps.begin(), maps.end());
@@ -484,15 +475,9 @@ TEST_F(RenderTest, BandsWriteThePictureTheWholePathWrites) {
           static_cast<uint16_t>((steep.cell(x, y) & ~0x70) | ((x * 3 + y * 5) % 8) << 4);
   maps.push_back({Map("steep.mpp", steep), tree.root()});
   std::string demo = std::string(GS_BINARY_DIR) + "/bin";
-  if (DIR* d = ::opendir((demo + "/mpp").c_str())) {
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".mpp") == 0) names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    if (!names.empty()) maps.push_back({demo + "/mpp/" + names.front(), demo});
+  {
+    std::vector<std::string> names = DemoMapPaths();
+    if (!names.empty()) maps.push_back({names.front(), demo});
   }
   auto slurp = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);

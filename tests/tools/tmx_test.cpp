@@ -26,6 +26,7 @@
 #include "map/map34til.h"
 #include "map/reset.h"
 #include "tests/scratch_dir.h"
+#include "tests/support/demo_maps.h"
 #include "tests/tools/render_support.h"
 #include "tools/build/build.h"
 #include "tools/mapjson/mapjson.h"
@@ -226,14 +227,7 @@ long ExportDrawAndReadBack(const std::string& data, const std::string& map, cons
   return differ;
 }
 
-std::vector<std::string> DemoMaps(const std::string& data) {
-  std::vector<std::string> maps;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(data + "/mpp", ec))
-    if (e.path().extension() == ".mpp") maps.push_back(e.path().string());
-  std::sort(maps.begin(), maps.end());
-  return maps;
-}
+std::vector<std::string> DemoMaps(const std::string&) { return DemoMapPaths(); }
 
 // ---- every demo map --------------------------------------------------------------------
 
