@@ -36,6 +36,8 @@ struct Step {
   bool names = false, sprites = false, buildings = false;
   std::vector<TilesetChange> tilesets;
   size_t bytes = 0;
+  // The revisions of the map before and after the step (UndoRevision).
+  uint64_t previous = 0, revision = 0;
 };
 
 struct UndoState {
@@ -46,6 +48,8 @@ struct UndoState {
   int depth = 0;
   Map before = HeldMap();  // the map when the outermost step began
   std::vector<std::pair<int, TilesetCopy>> notedTilesets;
+  uint64_t revision = 0;      // of the map as it is now
+  uint64_t lastRevision = 0;  // the newest ever handed out
 };
 UndoState gUndo;
 
@@ -165,6 +169,8 @@ void EndUndoStep() {
   gUndo.notedTilesets.clear();
   if (s.cellIndex.empty() && !s.names && !s.sprites && !s.buildings && s.tilesets.empty()) return;
   s.bytes += sizeof(Step);
+  s.previous = gUndo.revision;
+  s.revision = gUndo.revision = ++gUndo.lastRevision;
   DropRedo();
   gUndo.bytes += s.bytes;
   gUndo.undo.push_back(std::move(s));
@@ -179,6 +185,7 @@ bool Undo() {
   Step s = std::move(gUndo.undo.back());
   gUndo.undo.pop_back();
   Apply(s, true);
+  gUndo.revision = s.previous;
   gUndo.redo.push_back(std::move(s));
   return true;
 }
@@ -188,6 +195,7 @@ bool Redo() {
   Step s = std::move(gUndo.redo.back());
   gUndo.redo.pop_back();
   Apply(s, false);
+  gUndo.revision = s.revision;
   gUndo.undo.push_back(std::move(s));
   return true;
 }
@@ -196,7 +204,11 @@ void ClearUndoHistory() {
   gUndo.undo.clear();
   gUndo.redo.clear();
   gUndo.bytes = 0;
+  // Another map, or the same one changed past what any step can undo.
+  gUndo.revision = ++gUndo.lastRevision;
 }
+
+uint64_t UndoRevision() { return gUndo.revision; }
 
 void SetUndoBudget(size_t bytes) {
   gUndo.budget = bytes;
@@ -212,4 +224,5 @@ void ResetUndoState() {
   gUndo.depth = 0;
   gUndo.before = HeldMap();
   gUndo.notedTilesets.clear();
+  gUndo.revision = gUndo.lastRevision = 0;
 }

@@ -44,6 +44,7 @@ class PlatBackend {
 
   virtual void MessageBox(const char* text, const char* title) = 0;
   virtual bool SingleInstance() const { return true; }  // take the real lock
+  virtual void SetWindowTitle(const char*) {}
 };
 
 // Each backend's maker (null when it cannot start).
