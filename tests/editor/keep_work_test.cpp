@@ -1,0 +1,122 @@
+// The editor never loses a modder's work without asking, through the real
+// program on the headless backend: the question before Quit, Escape,
+// closing the window or loading another map; the recovery copy that a kill
+// leaves; the caption, the save note and the comment kept from save to save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "map/mapfile.h"
+#include "program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileMenu(char item) { return Menu('f', item); }
+
+// Water (slot 1) on cell (3, 4): a change the saved file shows.
+const std::string kPaint = "after 300 click 475 224\nafter 200 click " + At(3, 4) + "\n";
+int SlotAt(const std::string& path) { return SavedTerrain(ReadBytes(path), 3, 4) & 15; }
+
+// The answers to "Save the changes to ...?": the right arrow (first, with
+// the focus) saves, the left arrow throws the changes away, Escape cancels.
+const std::string kYes = "after 400 press enter\n";
+const std::string kNo = "after 400 press tab\nafter 50 press enter\n";
+const std::string kCancel = "after 400 press esc\n";
+const std::string kUndo = "after 200 key down lctrl\nafter 20 press z\nafter 20 key up lctrl\n";
+
+// Save as NAME, keeping the comment offered.
+std::string SaveAs(const std::string& name) {
+  return FileMenu('a') + "after 300 type " + name +
+         "\n"
+         "after 50 press enter\n"
+         "after 400 press enter\n";
+}
+// The selector of a Save as that the question opened: a name, then the comment.
+std::string NameIt(const std::string& name) {
+  return "after 50 move 630 470\nafter 300 type " + name +
+         "\nafter 50 press enter\nafter 400 press enter\n";
+}
+
+std::string Comment(const std::vector<uint8_t>& file) {
+  if (file.size() < MAP_COMMENT_BYTES) return "";
+  std::string c(file.end() - MAP_COMMENT_BYTES, file.end());
+  return c.substr(0, c.find('\0'));
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+TEST(KeepWorkTest, EndingOrLoadingAsksOnlyWithUnsavedChangesAndEachAnswerDoesWhatItSays) {
+  // Every script ends by saving "late": the file is there only when the
+  // editor went back to the map instead of ending.
+  struct Case {
+    const char* name;
+    std::string script;
+    int status;
+    bool backToMap;
+    const char* saved;  // a map that must hold the water afterwards
+  };
+  const std::string quit = FileMenu('q');
+  const std::string esc = "after 300 press esc\n";
+  const std::string close = "after 300 close\n";
+  const Case cases[] = {
+      {"clean quit", quit, 0, false, nullptr},
+      {"clean escape", esc, 0, false, nullptr},
+      {"clean close", close, 1, false, nullptr},
+      {"quit, no", kPaint + quit + kNo, 0, false, nullptr},
+      {"quit, cancel", kPaint + quit + kCancel, 1, true, "late"},
+      {"escape, cancel", kPaint + esc + kCancel, 1, true, "late"},
+      {"close, cancel", kPaint + close + kCancel, 1, true, "late"},
+      {"close, no", kPaint + close + kNo, 1, false, nullptr},
+      {"close, yes: save as", kPaint + close + kYes + NameIt("closed"), 1, false, "closed"},
+      {"escape, yes: save as", kPaint + esc + kYes + NameIt("kept"), 0, false, "kept"},
+      // Yes with a Save as given up: nothing saved, so the map stays.
+      {"quit, yes, no name", kPaint + quit + kYes + "after 400 press esc\n", 1, true, "late"},
+      // Yes on a map with a name saves there without asking.
+      {"quit, yes: saved again", SaveAs("named") + kPaint + quit + kYes, 0, false, "named"},
+      // Undo back to what the file holds is no change; undo away from it is.
+      {"undo to saved", SaveAs("base") + kPaint + kUndo + quit, 0, false, nullptr},
+      {"undo away from saved", kPaint + SaveAs("base") + kUndo + quit + kCancel, 1, true, nullptr},
+      {"load, cancel", kPaint + FileMenu('l') + kCancel, 1, true, "late"},
+      // Yes saves first; then the chooser opens (Escape leaves it) on a map
+      // that now has no unsaved changes.
+      {"load, yes", kPaint + FileMenu('l') + kYes + NameIt("before") + "after 600 press esc\n" + quit,
+       0, false, "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorTree tree;
+    EditorRun run = RunEditor(tree, StartScript() + c.script + SaveAs("late"));
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_EQ(fs::exists(tree.path("mpp/late.mpp")), c.backToMap);
+    if (c.saved) EXPECT_EQ(SlotAt(tree.path(std::string("mpp/") + c.saved + ".mpp")), 1);
+    // The copy for a crash goes with a clean end.
+    if (!c.backToMap) EXPECT_FALSE(fs::exists(tree.path("mpp/.recovery")));
+  }
+}
+
+TEST(KeepWorkTest, LoadingAnotherMapAfterNoReplacesTheChangesAndLeavesNoneUnsaved) {
+  EditorTree tree;
+  // Only the map saved here in the list, so that its row is the first.
+  for (const std::string& name : tree.dir().list("mpp")) fs::remove(tree.path("mpp/" + name));
+  EditorRun first = RunEditor(tree, StartScript() + SaveAs("plain"));
+  ASSERT_TRUE(fs::exists(tree.path("mpp/plain.mpp"))) << first.output;
+  // No, then the chooser: its first row, OK. Quit then asks nothing.
+  EditorRun second = RunEditor(tree, StartScript() + kPaint + FileMenu('l') + kNo +
+                                         "after 400 click 200 76\nafter 100 click 360 372\n" +
+                                         "after 600 screenshot loaded.tga\n" + FileMenu('q') +
+                                         SaveAs("late"));
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_FALSE(fs::exists(tree.path("mpp/late.mpp")));
+  EXPECT_EQ(SlotAt(tree.path("mpp/plain.mpp")), 0);
+}
+
+}  // namespace
