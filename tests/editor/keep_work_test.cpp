@@ -88,8 +88,9 @@ TEST(KeepWorkTest, EndingOrLoadingAsksOnlyWithUnsavedChangesAndEachAnswerDoesWha
       {"load, cancel", kPaint + FileMenu('l') + kCancel, 1, true, "late"},
       // Yes saves first; then the chooser opens (Escape leaves it) on a map
       // that now has no unsaved changes.
-      {"load, yes", kPaint + FileMenu('l') + kYes + NameIt("before") + "after 600 press esc\n" + quit,
-       0, false, "before"},
+      {"load, yes",
+       kPaint + FileMenu('l') + kYes + NameIt("before") + "after 600 press esc\n" + quit, 0, false,
+       "before"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,13 +111,96 @@ TEST(KeepWorkTest, LoadingAnotherMapAfterNoReplacesTheChangesAndLeavesNoneUnsave
   EditorRun first = RunEditor(tree, StartScript() + SaveAs("plain"));
   ASSERT_TRUE(fs::exists(tree.path("mpp/plain.mpp"))) << first.output;
   // No, then the chooser: its first row, OK. Quit then asks nothing.
-  EditorRun second = RunEditor(tree, StartScript() + kPaint + FileMenu('l') + kNo +
-                                         "after 400 click 200 76\nafter 100 click 360 372\n" +
-                                         "after 600 screenshot loaded.tga\n" + FileMenu('q') +
-                                         SaveAs("late"));
+  EditorRun second =
+      RunEditor(tree, StartScript() + kPaint + FileMenu('l') + kNo +
+                          "after 400 click 200 76\nafter 100 click 360 372\n" +
+                          "after 600 screenshot loaded.tga\n" + FileMenu('q') + SaveAs("late"));
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_FALSE(fs::exists(tree.path("mpp/late.mpp")));
   EXPECT_EQ(SlotAt(tree.path("mpp/plain.mpp")), 0);
+}
+
+// Water on (3, 4) and, within the copy's interval, on (5, 4): the copy
+// waits, then holds both. Then the editor is killed.
+std::string EditThenKill(const std::string& name) {
+  return StartScript() + SaveAs(name) + kPaint + "after 300 click " + At(5, 4) +
+         "\nafter 4000 kill\n";
+}
+
+TEST(KeepWorkTest, AKilledEditorsLastChangesAreOfferedAndRestoredOnTheNextStart) {
+  EditorTree tree;
+  EditorRun killed = RunEditor(tree, EditThenKill("dunes"));
+  ASSERT_EQ(killed.status, -1) << killed.output;  // no exit at all
+  ASSERT_TRUE(fs::exists(tree.path("mpp/.recovery")));
+  EXPECT_EQ(SlotAt(tree.path("mpp/dunes.mpp")), 0);  // the save was before the changes
+
+  // Yes: the map comes back under its name, with unsaved changes; Save
+  // writes it there, and Quit then asks nothing.
+  EditorRun restored =
+      RunEditor(tree, StartScript() + kYes + "after 400 caption " + tree.path("open.txt") + "\n" +
+                          FileMenu('s') + "after 400 press enter\n" + "after 400 caption " +
+                          tree.path("saved.txt") + "\n" + FileMenu('q'));
+  EXPECT_EQ(restored.status, 0) << restored.output;
+  std::vector<uint8_t> map = ReadBytes(tree.path("mpp/dunes.mpp"));
+  EXPECT_EQ(SavedTerrain(map, 3, 4) & 15, 1);
+  EXPECT_EQ(SavedTerrain(map, 5, 4) & 15, 1);
+  EXPECT_EQ(ReadText(tree.path("open.txt")), "Starhold Map Editor - dunes.mpp *");
+  EXPECT_EQ(ReadText(tree.path("saved.txt")), "Starhold Map Editor - dunes.mpp");
+  EXPECT_FALSE(fs::exists(tree.path("mpp/.recovery")));
+
+  // No: the copy goes, the editor starts on an empty map that Quit leaves
+  // without a question, and the saved map stays as it was.
+  ASSERT_EQ(RunEditor(tree, EditThenKill("sand")).status, -1);
+  ASSERT_TRUE(fs::exists(tree.path("mpp/.recovery")));
+  EditorRun refused = RunEditor(tree, StartScript() + kCancel + FileMenu('q'));
+  EXPECT_EQ(refused.status, 0) << refused.output;
+  EXPECT_FALSE(fs::exists(tree.path("mpp/.recovery")));
+  EXPECT_EQ(SlotAt(tree.path("mpp/sand.mpp")), 0);
+}
+
+// Text pixels in the prompt line below the map.
+int PromptTextPixels(const Shot& shot) {
+  int n = 0;
+  for (int y = 460; y < 478; ++y)
+    for (int x = 2; x < 302; ++x) n += shot.at(x, y) == ShotColour(0x738E);
+  return n;
+}
+
+TEST(KeepWorkTest, SaveKeepsTheCommentCutsALongOneAloudAndTheCaptionAndPromptTellTheState) {
+  EditorTree tree;
+  auto caption = [&](const char* name) { return "after 400 caption " + tree.path(name) + "\n"; };
+  EditorRun run = RunEditor(
+      tree, StartScript() + caption("start.txt") + "after 300 screenshot " +
+                tree.path("before.tga") + "\n" + kPaint + caption("changed.txt") + FileMenu('a') +
+                "after 300 type dunes\n"
+                "after 50 press enter\n"
+                "after 400 type a comment of thirty letters\n"
+                "after 50 press enter\n"
+                "after 400 screenshot " +
+                tree.path("cut.tga") +
+                "\n"
+                "after 50 press enter\n" +  // the notice that it was cut
+                "after 400 screenshot " +
+                tree.path("saved.tga") + "\n" + caption("saved.txt") + "after 300 click " +
+                At(5, 4) + "\nafter 300 screenshot " + tree.path("again.tga") + "\n" +
+                caption("again.txt") + FileMenu('s') + "after 400 press enter\n" + FileMenu('q'));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadText(tree.path("start.txt")), "Starhold Map Editor - untitled");
+  EXPECT_EQ(ReadText(tree.path("changed.txt")), "Starhold Map Editor - untitled *");
+  EXPECT_EQ(ReadText(tree.path("saved.txt")), "Starhold Map Editor - dunes.mpp");
+  EXPECT_EQ(ReadText(tree.path("again.txt")), "Starhold Map Editor - dunes.mpp *");
+  // The second save offered the comment kept from the first; Enter kept it.
+  EXPECT_EQ(Comment(ReadBytes(tree.path("mpp/dunes.mpp"))), "a comment of thirty lette");
+
+  Shot before = ReadShot(tree.path("before.tga")), cut = ReadShot(tree.path("cut.tga")),
+       saved = ReadShot(tree.path("saved.tga")), again = ReadShot(tree.path("again.tga"));
+  ASSERT_FALSE(before.empty() || cut.empty() || saved.empty() || again.empty());
+  // A box over the map said so before the save went on.
+  EXPECT_GT(cut.Differences(saved, 200, 150, 240, 180), 1000);
+  // "Saved dunes.mpp." in the prompt line until the next change.
+  EXPECT_EQ(PromptTextPixels(before), 0);
+  EXPECT_GT(PromptTextPixels(saved), 20);
+  EXPECT_EQ(PromptTextPixels(again), 0);
 }
 
 }  // namespace
