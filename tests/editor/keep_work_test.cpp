@@ -4,6 +4,7 @@
 // leaves; the caption, the save note and the comment kept from save to save.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -201,6 +202,43 @@ TEST(KeepWorkTest, SaveKeepsTheCommentCutsALongOneAloudAndTheCaptionAndPromptTel
   EXPECT_EQ(PromptTextPixels(before), 0);
   EXPECT_GT(PromptTextPixels(saved), 20);
   EXPECT_EQ(PromptTextPixels(again), 0);
+}
+
+// White text (the title) on the selector's name-label row, right of the label.
+int TitlePixels(const Shot& shot) {
+  int n = 0;
+  for (int y = 56; y < 78; ++y)
+    for (int x = 330; x < 526; ++x) n += shot.at(x, y) == ShotColour(0x7FFF);
+  return n;
+}
+
+TEST(KeepWorkTest, TheFileSelectorSaysWhatItChoosesAndListsIntactBuildingsOnly) {
+  EditorTree tree;
+  if (!tree.demo()) GTEST_SKIP() << "the demo buildings are not built";
+  auto shot = [&](const char* name) { return "after 500 screenshot " + tree.path(name) + "\n"; };
+  const std::string altL =
+      "after 100 syskey down lalt\nafter 20 syskey down l\nafter 20 syskey up l\n"
+      "after 20 syskey up lalt\n";
+  EditorRun run = RunEditor(
+      tree, StartScript() + FileMenu('a') + shot("save.tga") + "after 100 press esc\n" +
+                "after 300 key down lctrl\nafter 50 click 475 224\nafter 50 key up lctrl\n" +
+                shot("slot.tga") + "after 100 press esc\n" + Menu('b', 'p') + shot("bdg.tga") +
+                // The second row of the list: the second intact building.
+                altL + "after 100 press down\nafter 50 press down\nafter 50 press enter\n" +
+                "after 300 click 200 200\nafter 500 press esc\n" + SaveAs("placed"));
+  EXPECT_EQ(run.status, 1) << run.output;
+  Shot save = ReadShot(tree.path("save.tga")), slot = ReadShot(tree.path("slot.tga")),
+       bdg = ReadShot(tree.path("bdg.tga"));
+  ASSERT_FALSE(save.empty() || slot.empty() || bdg.empty());
+  for (const Shot* s : {&save, &slot, &bdg}) EXPECT_GT(TitlePixels(*s), 30);
+  EXPECT_GT(save.Differences(slot, 330, 56, 196, 22), 30);
+  EXPECT_GT(slot.Differences(bdg, 330, 56, 196, 22), 30);
+
+  std::vector<uint8_t> map = ReadBytes(tree.path("mpp/placed.mpp"));
+  std::string bytes(map.begin(), map.end());
+  for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(bytes.find("BUNKER_0"), std::string::npos);
+  EXPECT_EQ(bytes.find("BARRACK1"), std::string::npos);
 }
 
 }  // namespace
