@@ -99,9 +99,13 @@ TEST(KeepWorkTest, EndingOrLoadingAsksOnlyWithUnsavedChangesAndEachAnswerDoesWha
     EditorRun run = RunEditor(tree, StartScript() + c.script + SaveAs("late"));
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_EQ(fs::exists(tree.path("mpp/late.mpp")), c.backToMap);
-    if (c.saved) EXPECT_EQ(SlotAt(tree.path(std::string("mpp/") + c.saved + ".mpp")), 1);
+    if (c.saved) {
+      EXPECT_EQ(SlotAt(tree.path(std::string("mpp/") + c.saved + ".mpp")), 1);
+    }
     // The copy for a crash goes with a clean end.
-    if (!c.backToMap) EXPECT_FALSE(fs::exists(tree.path("mpp/.recovery")));
+    if (!c.backToMap) {
+      EXPECT_FALSE(fs::exists(tree.path("mpp/.recovery")));
+    }
   }
 }
 
