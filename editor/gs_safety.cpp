@@ -158,7 +158,7 @@ namespace gs {
 
 void SetPromptNote(const std::string& text) {
   gGridsmith.promptNote = text;
-  DrawModePrompt();
+  if (gGridsmith.dialog && IsVisible(gGridsmith.dialog)) DrawModePrompt();
 }
 
 void DrawPromptNote() {
