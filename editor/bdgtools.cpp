@@ -289,12 +289,18 @@ void ArmBuildingTool(int32_t tool) {
   RepaintMainScreenParts();
 }
 
+// The list offers intact buildings only: their names end their eight
+// characters in 0, and Destroy finds the version ending in 1 itself.
+bool IntactBuildingName(const char* name) { return std::strlen(name) >= 8 && name[7] == '0'; }
+
 // 1007 and 1014: with no building chosen yet the file selector asks for one.
 void ChooseBuildingAndArm(Dialog* mainDialog) {
   MakeDataDirectoryCurrent();
   if (std::strchr(gTools.buildingFile, '*')) {
     char chosen[FILESEL_PATH_SIZE] = "";
-    if (SelectFile(mainDialog, "bdg\\*.bdg", chosen, 0) != 1) return;
+    if (SelectFile(mainDialog, "bdg\\*.bdg", chosen, 0,
+                   FileSelectorOptions{"Choose a building", IntactBuildingName}) != 1)
+      return;
     std::memcpy(gTools.buildingFile, chosen, sizeof chosen);
   }
   ArmBuildingTool(BUILDING_TOOL_PLACE);

@@ -69,6 +69,9 @@ MsgArg Init(Dialog* d) {
   UpdateMapScrollBars(d);
   SetRadioGroup(d, MAIN_PAGE_TILES, MAIN_PAGE_HEIGHTS, MAIN_PAGE_TILES);
   FillTileList(d);
+  // The map the screen opens on is what no file holds only when it was
+  // recovered from a crash; whatever start-up did to it is not a change.
+  if (!g.recoveredUnsaved) g.savedRevision = UndoRevision();
   UpdateUndoMenu();
   return 1;
 }
@@ -93,6 +96,7 @@ MsgArg HandleMain(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
         // then looks for changed rows; an idle map has none to bring.
         if (SceneHasDirtyRows()) ComposeDirtyIntervals();
       }
+      MapStatusTick();
       return 1;
     case MSG_KEYDOWN:
       return Key(a, b);
@@ -173,6 +177,8 @@ void EndMapEdit() {
 }
 
 void UpdateUndoMenu() {
+  // Every edit, undo, redo and load ends here.
+  UpdateMapStatus();
   Dialog* d = gGridsmith.dialog;
   Window* bar = d ? GetItem(d, MAIN_MENU_BAR) : nullptr;
   if (!bar) return;

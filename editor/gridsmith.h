@@ -98,6 +98,20 @@ struct GridsmithState {
   // directory the selector left.
   std::string mapFileName;
   std::string mapFileDirectory;  // the working directory that name is relative to
+
+  // Unsaved changes: the undo revision the map was last saved or loaded at;
+  // a recovered map counts as changed until it is saved.
+  uint64_t savedRevision = 0;
+  bool recoveredUnsaved = false;
+  std::string caption;  // as last given to the window
+  // The recovery copy: on disk, as of which revision, and when written
+  // (event clock); a change not yet in it waits for the interval.
+  bool recoveryWritten = false;
+  bool recoveryPending = false;
+  uint64_t recoveryRevision = 0;
+  uint32_t recoveryWrittenAt = 0;
+  bool closeRequested = false;  // the system asked to close the window
+  std::string promptNote;       // "Saved NAME." in the prompt line
 };
 extern GridsmithState gGridsmith;
 
@@ -131,6 +145,23 @@ void RepaintMainScreenParts();
 void RedrawMainView();
 // Draws every open map view again.
 void RedrawMainViews();
+
+// ---- unsaved changes and the recovery copy (gs_safety.cpp) ----------------------
+
+// The map holds changes that no file holds.
+bool MapIsDirty();
+// The map as the user knows it: its file name, else its comment, else
+// "untitled".
+std::string MapDisplayName();
+// Start-up: when the last run left a recovery copy, offers to open it (the
+// map is then changed and, when it had one, under its old name); No removes it.
+void OfferRecovery();
+// Removes the recovery copy (after a save, or a clean end).
+void RemoveRecoveryCopy();
+// The system asks to close the window: true when the main screen takes it
+// (it asks about unsaved changes, then ends the program); false when no
+// main screen runs.
+bool RequestMainClose();
 
 // ---- the one way cells are changed -------------------------------------------------
 

@@ -120,7 +120,7 @@ MsgArg Command(Dialog* d, int32_t id, MsgArg value) {
       SaveMap(d, id == CMD_SAVE_AS);
       return 1;
     case CMD_QUIT:
-      EndDialog(d, 1);
+      if (ConfirmDiscardOrSave(d)) EndDialog(d, 1);
       return 1;
     case CMD_SHOW_BUILDINGS:
       ShowBuildings(d);
@@ -170,6 +170,8 @@ MsgArg Command(Dialog* d, int32_t id, MsgArg value) {
 MsgArg Key(MsgArg a, MsgArg b) {
   int scan = static_cast<int>(a & KEY_SCAN_MASK);
   Dialog* d = gGridsmith.dialog;
+  // Escape ends the editor (the dialog's own handling), after the question.
+  if (b == 27 && !ConfirmDiscardOrSave(d)) return 1;
   if (a & MOD_CTRL) {
     if (scan == SCAN_UNDO_Z || scan == SCAN_REDO_Y) {
       UndoCommand(d, scan == SCAN_REDO_Y || (a & MOD_SHIFT));

@@ -87,12 +87,13 @@ bool LoadChosenTileset(Dialog* d, int slot, const char* chosen) {
 namespace gs {
 
 void LoadMapCommand(Dialog* d) {
+  if (!ConfirmDiscardOrSave(d)) return;
   MakeDataDirectoryCurrent();
   if (ChooseAndLoadMap(1)) {
     ClearUndoHistory();
+    MarkMapClean("");
     UpdateUndoMenu();
     ResetRegion();
-    gGridsmith.mapFileName.clear();
     gGridsmith.hoverX = gGridsmith.hoverY = -1;
     if (gGridsmith.mainView) ScrollMapViewTo(gGridsmith.mainView, 0, 0, 1);
     UpdateMapScrollBars(d);
@@ -106,7 +107,7 @@ void SaveMap(Dialog* d, bool askName) {
   std::string target = gGridsmith.mapFileName;
   if (askName || target.empty()) {
     char path[FILESEL_PATH_SIZE] = "";
-    if (!SelectFile(d, "mpp\\*.mpp", path, 1)) {
+    if (!SelectFile(d, "mpp\\*.mpp", path, 1, FileSelectorOptions{"Save map as", nullptr})) {
       MakeDataDirectoryCurrent();
       return;
     }
@@ -119,7 +120,13 @@ void SaveMap(Dialog* d, bool askName) {
   MakeDataDirectoryCurrent();
   std::string error;
   if (SaveMapFileNamed(target.c_str(), &error)) {
-    gGridsmith.mapFileName = target;
+    // The map keeps the comment it was saved with, so that the next save
+    // offers it again.
+    char comment[MAP34_COMMENT_SIZE];
+    int32_t pw, ph;
+    if (ReadMapTrailer(target.c_str(), &pw, &ph, comment)) SetMapComment(comment);
+    MarkMapClean(target);
+    SetPromptNote("Saved " + MapDisplayName() + ".");
     return;
   }
   std::string text = EditorString(MSG_MAP_NOT_SAVED);
@@ -132,7 +139,9 @@ TilesetChoice ChooseTilesetForSlot(Dialog* d, int slot) {
   MakeDataDirectoryCurrent();
   char path[FILESEL_PATH_SIZE] = "";
   TilesetChoice choice = TilesetChoice::kNone;
-  if (SelectFile(d, "til\\*.til", path, 0) && path[0] && !HasWildcard(path)) {
+  std::string title = "Load a tileset into slot " + std::to_string(slot + 1);
+  if (SelectFile(d, "til\\*.til", path, 0, FileSelectorOptions{title.c_str(), nullptr}) &&
+      path[0] && !HasWildcard(path)) {
     MakeDataDirectoryCurrent();
     if (!LoadChosenTileset(d, slot, path)) return TilesetChoice::kFailed;
     choice = TilesetChoice::kLoaded;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "editor/gridsmith.h"
 
@@ -44,6 +45,26 @@ MsgArg RightButton(Dialog* d, int32_t x, int32_t y);
 MsgArg Command(Dialog* d, int32_t id, MsgArg value);
 MsgArg Key(MsgArg a, MsgArg b);
 void RegionCommand(int32_t id);
+
+// ---- gs_safety.cpp
+
+// Before the map is thrown away (Quit, Escape, closing the window, loading
+// another): with unsaved changes, asks whether to save them. true when the
+// caller may go on: nothing was unsaved, the user threw the changes away,
+// or they were saved; false for Cancel or a save that did not happen.
+bool ConfirmDiscardOrSave(Dialog* d);
+// The map now holds what the file of that name holds ("" when it has none,
+// as after a load): not changed, no recovery copy.
+void MarkMapClean(const std::string& fileName);
+// After anything that may have changed the map or its name: the caption,
+// and the recovery copy (written now or soon).
+void UpdateMapStatus();
+// The main screen's timer: a recovery copy that was held back, a close the
+// system asked for.
+void MapStatusTick();
+// A line in the prompt line while no tool is armed ("" for none).
+void SetPromptNote(const std::string& text);
+void DrawPromptNote();
 
 // ---- gs_files.cpp
 

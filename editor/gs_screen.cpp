@@ -237,6 +237,8 @@ void DrawModePrompt() {
     PushNewClipRect(PROMPT_RECT);
     DrawText(2, 462, EditorString(id), -1, MAIN_TEXT_COLOUR, -1, -1, ToolkitMainFont(), 0);
     PopClip();
+  } else {
+    DrawPromptNote();
   }
 }
 

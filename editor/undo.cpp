@@ -70,6 +70,8 @@ struct Step {
   bool names = false, sprites = false, buildings = false;
   std::vector<TilesetChange> tilesets;
   size_t bytes = 0;  // what the step holds on the heap, itself included
+  // The revisions of the map before and after the step (UndoRevision).
+  uint64_t previous = 0, revision = 0;
 };
 
 // Steps are held by pointer, so that the lists' own blocks stay small and
@@ -88,6 +90,8 @@ struct UndoState {
   int depth = 0;
   Map before = HeldMap();  // the map when the outermost step began
   std::vector<std::pair<int, TilesetCopy>> notedTilesets;
+  uint64_t revision = 0;      // of the map as it is now
+  uint64_t lastRevision = 0;  // the newest ever handed out
 };
 UndoState gUndo;
 
@@ -220,6 +224,8 @@ void EndUndoStep() {
   s->tilesets.shrink_to_fit();
   for (const TilesetChange& t : s->tilesets) s->bytes += HeapBytes(t.before) + HeapBytes(t.after);
   s->bytes += HeapBytes(s->cells) + HeapBytes(s->tilesets) + BlockBytes(sizeof(Step)) + kListShare;
+  s->previous = gUndo.revision;
+  s->revision = gUndo.revision = ++gUndo.lastRevision;
   DropRedo();
   gUndo.bytes += s->bytes;
   gUndo.undo.push_back(std::move(s));
@@ -234,6 +240,7 @@ bool Undo() {
   StepPtr s = std::move(gUndo.undo.back());
   gUndo.undo.pop_back();
   Apply(*s, true);
+  gUndo.revision = s->previous;
   gUndo.redo.push_back(std::move(s));
   return true;
 }
@@ -243,6 +250,7 @@ bool Redo() {
   StepPtr s = std::move(gUndo.redo.back());
   gUndo.redo.pop_back();
   Apply(*s, false);
+  gUndo.revision = s->revision;
   gUndo.undo.push_back(std::move(s));
   return true;
 }
@@ -251,7 +259,11 @@ void ClearUndoHistory() {
   std::deque<StepPtr>().swap(gUndo.undo);
   std::vector<StepPtr>().swap(gUndo.redo);
   gUndo.bytes = 0;
+  // Another map, or the same one changed past what any step can undo.
+  gUndo.revision = ++gUndo.lastRevision;
 }
+
+uint64_t UndoRevision() { return gUndo.revision; }
 
 void SetUndoBudget(size_t bytes) {
   gUndo.budget = bytes;
@@ -267,4 +279,5 @@ void ResetUndoState() {
   gUndo.depth = 0;
   gUndo.before = HeldMap();
   gUndo.notedTilesets.clear();
+  gUndo.revision = gUndo.lastRevision = 0;
 }

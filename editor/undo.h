@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Steps nest: only the outermost pair records, so a command that calls
 // another command is still one step.
@@ -30,6 +31,12 @@ bool Redo();
 
 // Loading a map (or any change of the grid's size) starts a new history.
 void ClearUndoHistory();
+
+// Names the state of the map as the history knows it: every recorded step
+// and every new history gives a new number, undo and redo go back to the
+// number the map had then. A map whose revision is the one it was saved at
+// holds what the file holds.
+uint64_t UndoRevision();
 
 constexpr size_t UNDO_DEFAULT_BUDGET = 64u << 20;
 void SetUndoBudget(size_t bytes);

@@ -101,7 +101,8 @@ int SetAppActive(int width, int active, bool allowResume) {
 void MainWindowProc(const PlatMessage& m) {
   switch (m.message) {
     case PM_CLOSE:
-      PlatPostQuit();
+      // The main screen asks about unsaved changes first.
+      if (!RequestMainClose()) PlatPostQuit();
       break;
     case PM_SIZE:
       SetAppActive(m.x, -1, false);
@@ -208,7 +209,10 @@ int WinMain(const char* commandLine) {
   if (!CreateMainWindow(commandLine, MAIN_WINDOW_CAPTION, 640, 480)) return 1;
   StartEditor();
   ShowMessageBox(nullptr, MB_DONE, EditorString(STARTUP_NOTICE));
+  OfferRecovery();
   RunMainDialog();
+  // A clean end: the changes were saved or thrown away on purpose.
+  RemoveRecoveryCopy();
   return 0;
 }
 

@@ -30,6 +30,8 @@ constexpr int32_t kCancel = 1002;
 constexpr int32_t kOk = 1003;
 // The comment dialog's field.
 constexpr int32_t kCommentField = 1004;
+// What the comment field takes (its resource's max); the file keeps 25.
+constexpr int32_t kCommentTyped = 64;
 
 constexpr int32_t kPreviewX = 150;
 constexpr int32_t kPreviewY = 248;
@@ -290,13 +292,22 @@ int AskMapComment(char* text) {
   std::memcpy(field, text, strnlen(text, MAP34_COMMENT_SIZE - 1));
   SendItemMessage(d, kCommentField, MSG_SETSTATE, 0, reinterpret_cast<MsgArg>(field));
   int32_t result = DoModal(d, CommentProc);
+  bool cut = false;
   if (result == 1) {
-    char edited[MAP34_COMMENT_SIZE + 1] = {};
-    SendItemMessage(d, kCommentField, MSG_GETSTATE, MAP34_COMMENT_SIZE - 1,
+    // The field takes more than the file keeps, so that a longer comment
+    // is cut where the user is told rather than where typing just stops.
+    char edited[kCommentTyped + 1] = {};
+    SendItemMessage(d, kCommentField, MSG_GETSTATE, kCommentTyped,
                     reinterpret_cast<MsgArg>(edited));
+    cut = std::strlen(edited) > MAP34_COMMENT_SIZE - 1;
     std::memcpy(text, edited, MAP34_COMMENT_SIZE - 1);
     text[MAP34_COMMENT_SIZE - 1] = 0;
   }
   d->Destroy(2);
+  if (cut) {
+    std::string notice = "The comment keeps its first " + std::to_string(MAP34_COMMENT_SIZE - 1) +
+                         " characters: \"" + text + "\".";
+    ShowMessageBox(nullptr, MB_DONE | MB_EXCLAMATION, notice.c_str());
+  }
   return result == 1 ? 1 : 0;
 }

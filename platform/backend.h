@@ -47,6 +47,7 @@ class PlatBackend {
   // Called once before the backend goes at process exit: what the system
   // tidies up by itself need not be waited for.
   virtual void ProcessEnding() {}
+  virtual void SetWindowTitle(const char*) {}
 };
 
 // Each backend's maker (null when it cannot start).

@@ -67,6 +67,9 @@ void PlatDestroyWindow() {
   if (g.backend) g.backend->DestroyWindow();
 }
 bool PlatWindowExists() { return g.backend && g.backend->WindowExists(); }
+void PlatSetWindowTitle(const char* title) {
+  if (g.backend) g.backend->SetWindowTitle(title ? title : "");
+}
 
 bool PlatGetScreen(PlatScreen* out) {
   *out = PlatScreen{};

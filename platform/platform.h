@@ -86,6 +86,8 @@ struct PlatScreen {
 bool PlatCreateWindow(const char* title, int width, int height);
 void PlatDestroyWindow();
 bool PlatWindowExists();
+// The window's caption (the title bar and the task list show it).
+void PlatSetWindowTitle(const char* title);
 // The current screen memory; false while the screen is lost (window hidden or
 // resized away from the size the editor needs).
 bool PlatGetScreen(PlatScreen* out);

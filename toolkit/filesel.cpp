@@ -45,6 +45,7 @@ struct Selector {
   EditField* edit = nullptr;
   ListBox* files = nullptr;
   ListBox* dirs = nullptr;
+  FileSelectorOptions options;
 };
 Selector* g_run = nullptr;  // the selector being shown
 
@@ -210,7 +211,8 @@ void Refresh() {
         dirs.push_back(e.name);
       else if (!e.hidden && e.name != ".")
         dirs.push_back(Lower(e.name));
-    } else if (!e.hidden && Matches(g_sel.pattern, e.name)) {
+    } else if (!e.hidden && Matches(g_sel.pattern, e.name) &&
+               (!g_run->options.listed || g_run->options.listed(e.name.c_str()))) {
       files.push_back(Lower(e.name));
     }
   }
@@ -294,6 +296,14 @@ void PaintLabels() {
     const char* s = ToolkitString(l.id);
     DrawCaption(l.x, l.y, s, static_cast<int32_t>(std::strlen(s)), colour, hot, font);
   }
+  // The title on the name label's row, against the frame's right edge: no
+  // control moves for it.
+  const char* title = g_run ? g_run->options.title : nullptr;
+  if (title && *title) {
+    int32_t right = g_sel.left + 35 * cw;
+    int32_t width = TextWidth(title, font, -1);
+    DrawText(right - width, 4 * ch - 4, title, -1, static_cast<int>(hot), -1, -1, font, 0);
+  }
 }
 
 MsgArg SelectorProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
@@ -372,6 +382,11 @@ Dialog* RunningFileSelector() { return g_run ? g_run->dialog : nullptr; }
 void ResetFileSelectorState() { g_sel = FileSelectorState(); }
 
 int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode) {
+  return SelectFile(parent, pattern, path, saveMode, FileSelectorOptions{});
+}
+
+int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode,
+                   const FileSelectorOptions& options) {
   g_sel.saveMode = saveMode != 0;
   if (pattern) g_sel.pattern = pattern;
   if (g_sel.pattern.empty()) g_sel.pattern = "*.*";
@@ -383,6 +398,7 @@ int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t save
   uint32_t text = colours.text[0];
 
   Selector run;
+  run.options = options;
   Selector* outer = g_run;
   g_run = &run;
   Dialog* d = new Dialog();

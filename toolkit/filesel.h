@@ -16,6 +16,19 @@ constexpr int32_t FILESEL_PATH_SIZE = 260;
 // in save mode, for an existing file, the answer to the overwrite question.
 int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode);
 
+// What a caller adds to the selector.
+struct FileSelectorOptions {
+  // Says what is being chosen ("Open map"), drawn in the frame's top right
+  // corner; null or "" for none.
+  const char* title = nullptr;
+  // Which of the files matching the pattern the file list shows (the name
+  // as found on disk); null shows them all. A name typed in full is still
+  // taken.
+  bool (*listed)(const char* name) = nullptr;
+};
+int32_t SelectFile(Window* parent, const char* pattern, char* path, int32_t saveMode,
+                   const FileSelectorOptions& options);
+
 class Dialog;
 // The selector's dialog while SelectFile runs, else null.
 Dialog* RunningFileSelector();

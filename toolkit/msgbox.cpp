@@ -71,6 +71,10 @@ MsgArg MessageBoxProc(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
   switch (message) {
     case MSG_KEYDOWN:
       if (b == 27 && (box->type & MB_KEEPUNDER_OTHER)) d->style |= WS_KEEPUNDER;
+      if (b == 27 && (box->type & MB_ESCAPE_THIRD)) {
+        EndDialog(d, 2);
+        return 1;
+      }
       return 0;
     case MSG_PAINT: {
       const Font* font = ToolkitMainFont();

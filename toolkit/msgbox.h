@@ -17,6 +17,10 @@ constexpr uint32_t MB_KEEPUNDER_OTHER =
     0x0010;  // left by Escape or a button other than the first: no repaint
 constexpr uint32_t MB_KEEPUNDER_FIRST = 0x0020;  // left by the first button: no repaint
 constexpr uint32_t MB_REPAINTALL = 0x0040;
+// Escape chooses the third button (Cancel of MB_RIGHTLEFTCANCEL) instead of
+// answering 0, so that a question whose second button throws work away is
+// never answered by Escape.
+constexpr uint32_t MB_ESCAPE_THIRD = 0x0080;
 constexpr uint32_t MB_QUESTION = 0x0100;     // "VQUEST.BIN"
 constexpr uint32_t MB_EXCLAMATION = 0x0200;  // "VEXCLAM.BIN"
 constexpr uint32_t MB_PICTURE = 0x0F00;

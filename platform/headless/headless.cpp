@@ -22,6 +22,10 @@
 //   quit                         the program is told to end
 //   screenshot FILE              once the program is idle, the screen is
 //                                written to FILE (PNG, or TGA for .tga)
+//   caption FILE                 once the program is idle, the window's
+//                                caption and a newline are written to FILE
+//   kill                         once the program is idle, it is killed
+//                                (SIGKILL), as a crash or the system would
 //
 // The virtual clock moves only while the program sleeps or waits, so a run
 // takes as long as the program needs, not as long as the script says.
@@ -30,6 +34,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,17 +49,22 @@
 
 namespace {
 
+// What waits for the program to be idle instead of being a message.
+enum class IdleAction { kNone, kScreenshot, kCaption, kKill };
+
 struct ScriptEvent {
   uint32_t time = 0;
   PlatMessage message;
-  bool screenshot = false;
+  bool screenshot = false;  // an idle action rather than a message
   std::string path;
+  IdleAction action = IdleAction::kNone;
 };
 
 struct QueueItem {
   PlatMessage message;
   bool screenshot = false;
   std::string path;
+  IdleAction action = IdleAction::kNone;
 };
 
 struct SoundBuffer {
@@ -91,6 +101,7 @@ struct HeadlessState {
 
   std::vector<std::string> boxes;
   std::vector<std::string> screenshots;
+  std::string caption;
 };
 HeadlessState h;
 
@@ -117,7 +128,7 @@ void DeliverDue() {
   while (h.scriptNext < h.script.size() &&
          static_cast<int32_t>(h.clock - h.script[h.scriptNext].time) >= 0) {
     ScriptEvent& e = h.script[h.scriptNext++];
-    h.queue.push_back(QueueItem{e.message, e.screenshot, e.path});
+    h.queue.push_back(QueueItem{e.message, e.screenshot, e.path, e.action});
   }
 }
 
@@ -125,7 +136,18 @@ void DeliverDue() {
 void TakeScreenshotsAtHead() {
   while (!h.queue.empty() && h.queue.front().screenshot) {
     std::string path = h.queue.front().path;
+    IdleAction action = h.queue.front().action;
     h.queue.pop_front();
+    if (action == IdleAction::kKill) {
+      std::fflush(nullptr);
+      std::raise(SIGKILL);
+    }
+    if (action == IdleAction::kCaption) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << h.caption << "\n";
+      if (!out) std::fprintf(stderr, "headless: cannot write the caption to %s\n", path.c_str());
+      continue;
+    }
     if (PlatSaveScreenshot(path.c_str()))
       h.screenshots.push_back(path);
     else
@@ -144,8 +166,10 @@ uint32_t SoundLengthMs(size_t samples) {
 
 class HeadlessBackend final : public PlatBackend {
  public:
-  bool CreateWindow(const char*, int width, int height) override {
+  void SetWindowTitle(const char* title) override { h.caption = title; }
+  bool CreateWindow(const char* title, int width, int height) override {
     h.window = true;
+    h.caption = title;
     if (h.screen.empty()) MakeScreen(640, 480);
     PlatMessage m;
     m.message = PM_SIZE;
@@ -556,7 +580,15 @@ bool ParseLine(const std::string& line, uint32_t* lastTime, std::vector<ScriptEv
     return true;
   }
   if (what == "screenshot" && words.size() == 4) {
-    out->push_back(ScriptEvent{time, PlatMessage{}, true, words[3]});
+    out->push_back(ScriptEvent{time, PlatMessage{}, true, words[3], IdleAction::kScreenshot});
+    return true;
+  }
+  if (what == "caption" && words.size() == 4) {
+    out->push_back(ScriptEvent{time, PlatMessage{}, true, words[3], IdleAction::kCaption});
+    return true;
+  }
+  if (what == "kill" && words.size() == 3) {
+    out->push_back(ScriptEvent{time, PlatMessage{}, true, {}, IdleAction::kKill});
     return true;
   }
   *why = "unknown event \"" + what + "\"";
@@ -687,3 +719,4 @@ int HeadlessLiveSoundBuffers() { return static_cast<int>(h.buffers.size()); }
 
 const std::vector<std::string>& HeadlessMessageBoxes() { return h.boxes; }
 const std::vector<std::string>& HeadlessScreenshots() { return h.screenshots; }
+const std::string& HeadlessWindowTitle() { return h.caption; }

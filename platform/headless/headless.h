@@ -93,3 +93,5 @@ int HeadlessLiveSoundBuffers();
 const std::vector<std::string>& HeadlessMessageBoxes();
 // Screenshots the script asked for and wrote, by file name.
 const std::vector<std::string>& HeadlessScreenshots();
+// The window's caption as last set.
+const std::string& HeadlessWindowTitle();

@@ -99,6 +99,9 @@ class SdlBackend final : public PlatBackend {
     return true;
   }
 
+  void SetWindowTitle(const char* title) override {
+    if (window_) SDL_SetWindowTitle(window_, title);
+  }
   void DestroyWindow() override {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);

@@ -68,6 +68,10 @@ EditorTree::EditorTree() {
     WriteTilesetFile(dir_.path("til/LVARID.TIL"), SmallTileset(TILESET_FIXED, 50, 0x4100));
     WriteTilesetFile(dir_.path("til/GRNHILL.TIL"), SmallTileset(TILESET_HEIGHT, 40, 0x0200));
   }
+  // A recovery copy left in the build's tree by a run there would be offered
+  // at every start.
+  fs::remove(root / "mpp" / ".recovery");
+  fs::remove(root / "mpp" / ".recovery.name");
   fs::copy_file(GRIDSMITH_EXE, root / "gridsmith", fs::copy_options::overwrite_existing);
 }
 

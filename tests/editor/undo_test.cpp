@@ -158,6 +158,38 @@ TEST_F(UndoTest, StepsNestAndEmptyStepsAreDropped) {
   EXPECT_TRUE(Undo());
 }
 
+// The revision names the map's state: the editor compares it with the one it
+// saved at to know whether the map holds unsaved changes.
+TEST_F(UndoTest, TheRevisionFollowsUndoAndRedoAndANewHistoryIsANewState) {
+  const uint64_t saved = UndoRevision();
+  {
+    UndoScope nothing;  // a step that changed nothing is no new state
+  }
+  EXPECT_EQ(UndoRevision(), saved);
+  {
+    UndoScope step;
+    PaintHeight(10, 10, 1);
+  }
+  const uint64_t painted = UndoRevision();
+  EXPECT_NE(painted, saved);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(UndoRevision(), saved);
+  ASSERT_TRUE(Redo());
+  EXPECT_EQ(UndoRevision(), painted);
+  // Undone, then another change: a state that neither revision names.
+  ASSERT_TRUE(Undo());
+  {
+    UndoScope step;
+    PaintHeight(20, 20, 1);
+  }
+  EXPECT_NE(UndoRevision(), saved);
+  EXPECT_NE(UndoRevision(), painted);
+  const uint64_t before = UndoRevision();
+  ClearUndoHistory();
+  EXPECT_NE(UndoRevision(), before);
+  EXPECT_NE(UndoRevision(), saved);
+}
+
 TEST_F(UndoTest, RegionMarksAreNeitherRecordedNorPutBack) {
   BeginUndoStep();
   StoreCellTerrain(3, 3, GetCell(3, 3) | MAP34_LIGHTEN);  // a region marked

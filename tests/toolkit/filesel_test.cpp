@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "res_helpers.h"
 #include "system/event.h"
@@ -194,4 +196,44 @@ TEST_F(FileSelTest, ALongTypedNameNeverOverflowsThePath) {
   EXPECT_EQ(Run("*.mpp", false, script), 0);
   EXPECT_EQ(std::strlen(path), static_cast<size_t>(FILESEL_PATH_SIZE - 1));
   for (size_t i = FILESEL_PATH_SIZE; i < sizeof path; ++i) EXPECT_EQ(path[i], '#');
+}
+
+namespace {
+
+// How many colours the selector's title place shows (the name label's row,
+// right of the label): the frame's background alone when there is no title.
+int g_titleColours = 0;
+void WatchTitle() {
+  if (!RunningFileSelector()) return;
+  int32_t cw = ToolkitCellWidth(), ch = ToolkitCellHeight();
+  int32_t left = FileSelectorGlobals().left;
+  std::vector<uint16_t> seen;
+  for (int32_t y = 4 * ch - 4; y < 5 * ch - 4; ++y)
+    for (int32_t x = left + 18 * cw; x < left + 35 * cw; ++x) {
+      uint16_t p = HeadlessPixel(x, y);
+      if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+    }
+  g_titleColours = std::max(g_titleColours, static_cast<int>(seen.size()));
+}
+
+bool StartsWithB(const char* name) { return name[0] == 'b' || name[0] == 'B'; }
+
+}  // namespace
+
+TEST_F(FileSelTest, TheCallerChoosesWhichFilesAreListedAndTitlesTheSelector) {
+  AddTickHandler(WatchTitle);
+  g_titleColours = 0;
+  Script("at 200 press escape");
+  EXPECT_EQ(SelectFile(nullptr, "*.mpp", path, 0, FileSelectorOptions{nullptr, StartsWithB}), 0);
+  EXPECT_EQ(g_snaps.front().files, (std::vector<std::string>{"beta.mpp"}));
+  const int untitled = g_titleColours;
+  EXPECT_EQ(untitled, 1);
+
+  // A name left out of the list is still taken when typed.
+  g_titleColours = 0;
+  Script("at 200 type alpha\nafter 100 press enter");
+  EXPECT_EQ(SelectFile(nullptr, "*.mpp", path, 0, FileSelectorOptions{"Open map", StartsWithB}), 1);
+  EXPECT_STREQ(path, "Alpha.MPP");
+  EXPECT_GT(g_titleColours, untitled);
+  RemoveTickHandler(WatchTitle);
 }

@@ -21,6 +21,9 @@ trap 'rm -rf "$work"' EXIT
 run() {  # run SCRIPT: the editor on a script, quietly
   GRIDSMITH_VIDEO=headless GRIDSMITH_SCRIPT=$1 GRIDSMITH_NO_DIALOGS=1 \
     "$bin/gridsmith" >/dev/null 2>&1 || true
+  # A run ended by "quit" keeps its recovery copy, which the next start
+  # would offer; these edits are only for the pictures.
+  rm -f "$bin/mpp/.recovery" "$bin/mpp/.recovery.name"
 }
 
 cat >"$work/start.txt" <<EOF
