@@ -11,6 +11,7 @@
 #include "map/map34til.h"
 #include "mapui/mapfileui.h"
 #include "mapui/mapview.h"
+#include "resfiles/resfiles.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "system/sound.h"
@@ -169,6 +170,8 @@ void SetUpEditorServices() {
 
 void StartEditor() {
   SetUpEditorServices();
+  // What saves killed halfway left beside the maps goes before anyone sees it.
+  RemoveStaleSaveTemporariesIn(DataFullPath("mpp"));
   // A cel the program cannot show is reported in a box.
   gHooks.notice = ShowCelMessage;
   ClearSlotNames();
