@@ -201,8 +201,10 @@ void RunMainDialog() {
 
 int WinMain(const char* commandLine) {
   if (!PlatInit(nullptr)) {
-    std::fprintf(stderr,
-                 "gridsmith: no display to open (GRIDSMITH_VIDEO=headless runs without one)\n");
+    // A wrong script has said so with its line; there is no display to blame.
+    if (PlatLastInitFailure() != PlatInitFailure::kScript)
+      std::fprintf(stderr,
+                   "gridsmith: no display to open (GRIDSMITH_VIDEO=headless runs without one)\n");
     return 1;
   }
   if (!CreateMainWindow(commandLine, MAIN_WINDOW_CAPTION, 640, 480)) return 1;

@@ -67,6 +67,13 @@ struct PlatMessage {
 // GRIDSMITH_VIDEO from the environment, "sdl" when unset. False when the
 // backend cannot start (no display for SDL).
 bool PlatInit(const char* backend = nullptr);
+// Why the last PlatInit failed, so that the program says only what is so.
+enum class PlatInitFailure : uint8_t {
+  kNone,
+  kNoDisplay,  // the backend could not start (or is not known)
+  kScript,     // the headless input script is wrong; it said why on stderr
+};
+PlatInitFailure PlatLastInitFailure();
 void PlatShutdown();
 
 // ---- window and screen -------------------------------------------------
