@@ -101,14 +101,11 @@ TEST_F(MapFileTruthTest, StaleSaveTemporariesAreRemovedAndNothingElse) {
       {"one.mpp.new%D-0", true, true},    // a killed save of one.mpp
       {"one.mpp.new%D-17", true, true},   // a later attempt of it
       {"one.mpp.new%L-0", false, false},  // a save running now
-      {"one.mpp.new%D-0x", false, false},
-      {"one.mpp.new%D", false, false},
-      {"one.mpp.new-0", false, false},
-      {"one.mpp.new0-0", false, false},
+      {"one.mpp.new%D-0x", false, false}, {"one.mpp.new%D", false, false},
+      {"one.mpp.new-0", false, false},    {"one.mpp.new0-0", false, false},
       {"xone.mpp.new%D-0", false, true},  // the map xone.mpp's
-      {"One.MPP.new%D-0", false, true},  // another map's, to a case-sensitive folder
-      {"two.mpp.new%D-3", false, true},
-      {"notes.txt.new%D-0", false, false},  // not a map's
+      {"One.MPP.new%D-0", false, true},   // another map's, to a case-sensitive folder
+      {"two.mpp.new%D-3", false, true},   {"notes.txt.new%D-0", false, false},  // not a map's
   };
   const std::string dead = std::to_string(DeadProcessId());
   const std::string live = std::to_string(getpid());
@@ -166,7 +163,8 @@ TEST_F(MapFileTruthTest, AFullDiskOnANewNameSaysSoAndNothingOfAnOldFile) {
   ASSERT_GT(CreateMapGrid(255, 255), 0u);
   std::string error;
   EXPECT_EQ(WriteMapFileNamed(tree_.path("small/big.mpp").c_str(), "c", &error), 0);
-  EXPECT_EQ(error, "Could not write " + tree_.path("small/big.mpp") + ": no space left on the disk.");
+  EXPECT_EQ(error,
+            "Could not write " + tree_.path("small/big.mpp") + ": no space left on the disk.");
   EXPECT_TRUE(tree_.list("small").empty());
 
   // Over an existing map the old file is kept, and that is said.
@@ -192,8 +190,7 @@ TEST_F(MapFileTruthTest, AFolderWithoutWritePermissionSaysPermissionDenied) {
   chmod(tree_.path("ro").c_str(), 0555);
   ASSERT_GT(CreateMapGrid(70, 70), 0u);
   const std::string target = tree_.path("ro/map.mpp");
-  const std::string expected =
-      "Could not create a file beside " + target + ": permission denied.";
+  const std::string expected = "Could not create a file beside " + target + ": permission denied.";
   // Root may write anywhere: the save is tried by an ordinary user, in a
   // child process that reports through its exit status.
   std::function<bool()> attempt = [&] {
