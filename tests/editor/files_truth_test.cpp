@@ -35,9 +35,10 @@ std::string LoadByComment(const EditorTree& tree, const std::string& comment) {
     if (t[0] != MAP_CHOOSER_PREVIEW / 2 || t[4] != MAP_CHOOSER_PREVIEW / 2) continue;
     comments.push_back(TrailerComment(b));
   }
-  std::stable_sort(comments.begin(), comments.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  });
+  std::stable_sort(comments.begin(), comments.end(),
+                   [](const std::string& a, const std::string& b) {
+                     return strcasecmp(a.c_str(), b.c_str()) < 0;
+                   });
   auto at = std::find(comments.begin(), comments.end(), comment);
   EXPECT_NE(at, comments.end()) << comment;
   std::string script = FileMenu('l') + "after 400 click 200 76\n";
@@ -47,7 +48,8 @@ std::string LoadByComment(const EditorTree& tree, const std::string& comment) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(FilesTruthTest, CellsThatCannotBeDrawnShowTheBackgroundAfterALoad) {
@@ -77,12 +79,12 @@ TEST(FilesTruthTest, CellsThatCannotBeDrawnShowTheBackgroundAfterALoad) {
   std::memcpy(&b[b.size() - MAP_COMMENT_BYTES], "holes", 5);
   WriteFile(tree.path("mpp/holes.mpp"), b);
 
-  EditorRun run = RunEditor(tree, StartScript() + LoadByComment(tree, TrailerComment(oasis)) +
-                                      "after 800 screenshot oasis.tga\n" +
-                                      LoadByComment(tree, "holes") +
-                                      "after 800 screenshot told.tga\n"
-                                      "after 50 press enter\n"
-                                      "after 500 screenshot holes.tga\n");
+  EditorRun run =
+      RunEditor(tree, StartScript() + LoadByComment(tree, TrailerComment(oasis)) +
+                          "after 800 screenshot oasis.tga\n" + LoadByComment(tree, "holes") +
+                          "after 800 screenshot told.tga\n"
+                          "after 50 press enter\n"
+                          "after 500 screenshot holes.tga\n");
   EXPECT_EQ(run.status, 1) << run.output;
   Shot before = ReadShot(tree.path("oasis.tga")), told = ReadShot(tree.path("told.tga")),
        after = ReadShot(tree.path("holes.tga"));
