@@ -136,4 +136,14 @@ TEST(FilesTruthTest, ASaveEndedAtTheCommentLeavesNothingAndStartUpClearsKilledSa
   EXPECT_TRUE(tree.dir().exists(other));
 }
 
+// A wrong script is the one thing said: there is no display to blame.
+TEST(FilesTruthTest, AWrongScriptSaysOnlyItsOwnErrorWithItsLine) {
+  EditorTree tree;
+  EditorRun run = RunEditor(tree, "at 300 press enter\nafter 10 jump\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("script line 2: unknown event \"jump\"\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("display"), std::string::npos) << run.output;
+}
+
 }  // namespace
