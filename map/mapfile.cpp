@@ -254,7 +254,7 @@ std::string SaveTemporaryName(const std::string& target, unsigned pid, int attem
   return target + ".new" + std::to_string(pid) + "-" + std::to_string(attempt);
 }
 
-// Digits only, at most ten of them, and a value above 0.
+// Digits only, at most ten of them.
 bool ParseDecimal(const std::string& s, size_t from, size_t to, uint64_t* out) {
   if (to <= from || to - from > 10) return false;
   uint64_t v = 0;
@@ -380,8 +380,8 @@ int SaveMapFileNamedWith(const char* name, const MapFileOptions& ui, const char*
   if (replacing) (void)FsSetPermissions(fd, st.permissions);
   const std::vector<uint8_t>& bytes = out.buffer();
   int why = 0;
-  if (!FsWriteAll(fd, bytes.data(), bytes.size()) || !FsSyncFile(fd)) why = errno;
-  if (!FsClose(fd) && !why) why = errno;
+  if (!FsWriteAll(fd, bytes.data(), bytes.size()) || !FsSyncFile(fd)) why = errno ? errno : EIO;
+  if (!FsClose(fd) && !why) why = errno ? errno : EIO;
   if (why) {
     FsRemove(temp);
     return notWritten(why);
