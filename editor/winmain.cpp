@@ -12,6 +12,7 @@
 #include "map/map34til.h"
 #include "mapui/mapfileui.h"
 #include "mapui/mapview.h"
+#include "resfiles/resfiles.h"
 #include "system/display.h"
 #include "system/event.h"
 #include "system/sound.h"
@@ -171,6 +172,8 @@ void SetUpEditorServices() {
 
 void StartEditor() {
   SetUpEditorServices();
+  // What saves killed halfway left beside the maps goes before anyone sees it.
+  RemoveStaleSaveTemporariesIn(DataFullPath("mpp"));
   // A cel the program cannot show is reported in a box.
   gHooks.notice = ShowCelMessage;
   ClearSlotNames();
@@ -200,10 +203,12 @@ void RunMainDialog() {
 
 int WinMain(const char* commandLine) {
   if (!PlatInit(nullptr)) {
-    std::fprintf(stderr,
-                 "gridsmith: no display to open (DISPLAY and WAYLAND_DISPLAY are unset or "
-                 "unreachable); run it headless with GRIDSMITH_VIDEO=headless "
-                 "GRIDSMITH_SCRIPT=<script>, or draw maps to pictures with gridsmith-render\n");
+    // A wrong script has said so with its line; there is no display to blame.
+    if (PlatLastInitFailure() != PlatInitFailure::kScript)
+      std::fprintf(stderr,
+                   "gridsmith: no display to open (DISPLAY and WAYLAND_DISPLAY are unset or "
+                   "unreachable); run it headless with GRIDSMITH_VIDEO=headless "
+                   "GRIDSMITH_SCRIPT=<script>, or draw maps to pictures with gridsmith-render\n");
     return 1;
   }
   if (!CreateMainWindow(commandLine, MAIN_WINDOW_CAPTION, 640, 480)) return 1;

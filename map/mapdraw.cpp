@@ -40,6 +40,66 @@ int DrawnTileCode(uint32_t terrain, const Tileset** slot) {
   return code;
 }
 
+CellFault CellDrawFault(uint32_t terrain) {
+  if (!DrawableCell(terrain)) return CellFault::kNone;
+  const int s = CellSlot(terrain);
+  if (s >= MAX_TILESETS) return CellFault::kNotASlot;
+  const Tileset* ts = GetTilesetSlot(s);
+  if (ts->kind < 0 || !ts->pixels || ts->count <= 0) return CellFault::kEmptySlot;
+  const Tileset* slot = nullptr;
+  const int code = DrawnTileCode(terrain, &slot);
+  if (CellTileNumber(terrain) >= ts->count || !TileSourcePixels(ts, code))
+    return CellFault::kTileBeyond;
+  return CellFault::kNone;
+}
+
+std::vector<UndrawableCell> FindUndrawableCells() {
+  std::vector<UndrawableCell> out;
+  const int w = MapColumns(), h = MapRows();
+  for (int x = 0; x < w; ++x)
+    for (int y = -4; y < h + 4; ++y) {
+      uint32_t t = GetCell(x, y);
+      CellFault f = CellDrawFault(t);
+      if (f != CellFault::kNone)
+        out.push_back(UndrawableCell{x, y, f, CellSlot(t), CellTileNumber(t)});
+    }
+  return out;
+}
+
+std::string UndrawableCellReason(const UndrawableCell& c) {
+  const std::string slot = "slot " + std::to_string(c.slot);
+  switch (c.fault) {
+    case CellFault::kNotASlot:
+      return slot + " is not a tileset slot";
+    case CellFault::kEmptySlot:
+      return slot + " holds no tileset";
+    case CellFault::kTileBeyond: {
+      const Tileset* ts = GetTilesetSlot(c.slot);
+      return "tile " + std::to_string(c.tile) + " is beyond the " + std::to_string(ts->count) +
+             " tiles of " + ts->name;
+    }
+    case CellFault::kNone:
+      break;
+  }
+  return {};
+}
+
+std::string UndrawableCellsSummary(const std::vector<UndrawableCell>& cells) {
+  if (cells.empty()) return {};
+  size_t notSlot = 0, empty = 0, beyond = 0;
+  for (const UndrawableCell& c : cells) {
+    if (c.fault == CellFault::kNotASlot) ++notSlot;
+    if (c.fault == CellFault::kEmptySlot) ++empty;
+    if (c.fault == CellFault::kTileBeyond) ++beyond;
+  }
+  auto cellsText = [](size_t n) { return std::to_string(n) + (n == 1 ? " cell" : " cells"); };
+  std::string text = cellsText(cells.size()) + " of the map cannot be drawn and are shown empty:";
+  if (empty) text += "\n" + cellsText(empty) + " of slots that hold no tileset";
+  if (beyond) text += "\n" + cellsText(beyond) + " with tiles beyond their tileset's count";
+  if (notSlot) text += "\n" + cellsText(notSlot) + " of slot 14, which holds no tileset";
+  return text;
+}
+
 uint8_t* DirtyMark(const MapDirtyMarks* v, int col, int row) {
   if (!v || col < 0 || row < 0 || col >= v->dirtyColumns || row >= v->dirtyRows) return nullptr;
   return const_cast<uint8_t*>(&v->dirtyMarks[static_cast<size_t>(col) * v->dirtyRows + row]);
@@ -88,7 +148,13 @@ void DrawOneCell(const MapViewGeometry& g, const WindowRect& clip, int x, int y,
   (void)x;
   (void)y;
   ++gMapDraw.cellsDrawn;
-  DrawTile(b);
+  // A cell of an empty slot or a tile past the tileset's end has no pixels:
+  // it is cleared to the background, or the view would go on showing what
+  // was drawn there before (another map's cell, after a load).
+  if (CellDrawFault(t) != CellFault::kNone)
+    FillTileShape(b, 0);
+  else
+    DrawTile(b);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,33 @@ struct Tileset;
 // The code the blitters draw for a cell (blend tiles show as 29 + their
 // number) and the slot it comes from (null for slot 14 and 15).
 int DrawnTileCode(uint32_t terrain, const Tileset** slot);
+
+// Why the views cannot draw a cell of the current tilesets. Such a cell is
+// drawn as background; the editor's load and gridsmith-render --check both
+// report them from here.
+enum class CellFault : uint8_t {
+  kNone,        // drawable, or a border cell (never drawn)
+  kNotASlot,    // slot 14: no tileset slot at all
+  kEmptySlot,   // the slot holds no tileset ("!EMPTY!" or none loaded)
+  kTileBeyond,  // the tile is past the end of the slot's tileset
+};
+CellFault CellDrawFault(uint32_t terrain);
+
+struct UndrawableCell {
+  int x = 0, y = 0;
+  CellFault fault = CellFault::kNone;
+  int slot = 0, tile = 0;
+};
+// Every cell of the current map (rows -4 to MapRows() + 3) the views cannot
+// draw, column by column.
+std::vector<UndrawableCell> FindUndrawableCells();
+// One cell's reason, as a --check line ends: "slot 3 holds no tileset",
+// "tile 60 is beyond the 45 tiles of WTRARID", "slot 14 is not a tileset
+// slot".
+std::string UndrawableCellReason(const UndrawableCell& cell);
+// What a load tells the user: how many cells cannot be drawn and why, ""
+// when there are none.
+std::string UndrawableCellsSummary(const std::vector<UndrawableCell>& cells);
 
 // The mark byte of a visible cell, or null outside the marks.
 uint8_t* DirtyMark(const MapDirtyMarks* marks, int col, int row);

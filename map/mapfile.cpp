@@ -246,50 +246,154 @@ std::string TargetPath(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The name a save writes before renaming: the map's own name, ".new", the
+// saving process's id, "-" and an attempt number. Only names of exactly that
+// form are ever taken for one of ours.
+std::string SaveTemporaryName(const std::string& target, unsigned pid, int attempt) {
+  return target + ".new" + std::to_string(pid) + "-" + std::to_string(attempt);
+}
+
+// Digits only, at most ten of them.
+bool ParseDecimal(const std::string& s, size_t from, size_t to, uint64_t* out) {
+  if (to <= from || to - from > 10) return false;
+  uint64_t v = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ParseSaveTemporaryName(const std::string& file, const std::string& mapFile, unsigned* pid) {
+  const std::string stem = mapFile + ".new";
+  if (mapFile.empty() || file.size() <= stem.size() || file.compare(0, stem.size(), stem) != 0)
+    return false;
+  size_t dash = file.find('-', stem.size());
+  uint64_t id = 0, attempt = 0;
+  if (dash == std::string::npos || !ParseDecimal(file, stem.size(), dash, &id) ||
+      !ParseDecimal(file, dash + 1, file.size(), &attempt) || id == 0 || id > 0xFFFFFFFFu)
+    return false;
+  if (pid) *pid = static_cast<unsigned>(id);
+  return true;
+}
+
+namespace {
+
+std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string FilePart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the temporaries in folder that a save of a map named by accept
+// left behind: regular files of exactly the saving name, whose process is
+// no longer running (a live one may be saving right now).
+template <typename Accept>
+int RemoveStaleIn(const std::string& folder, Accept accept) {
+  std::vector<std::string> names;
+  if (!FsListNames(folder, &names)) return 0;
+  int removed = 0;
+  for (const std::string& n : names) {
+    unsigned pid = 0;
+    if (!accept(n, &pid) || FsProcessRunning(pid)) continue;
+    std::string path = folder + "/" + n;
+    if (FsStatNoFollow(path).type != FsType::Regular) continue;
+    if (FsRemove(path)) ++removed;
+  }
+  return removed;
+}
+
+bool EndsWithMapExtension(const std::string& name) {
+  return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mpp") == 0;
+}
+
+}  // namespace
+
+int RemoveStaleSaveTemporaries(const std::string& target) {
+  const std::string file = FilePart(target);
+  return RemoveStaleIn(FolderPart(target), [&](const std::string& n, unsigned* pid) {
+    return ParseSaveTemporaryName(n, file, pid);
+  });
+}
+
+int RemoveStaleSaveTemporariesIn(const std::string& folder) {
+  return RemoveStaleIn(folder, [](const std::string& n, unsigned* pid) {
+    size_t at = n.rfind(".new");
+    if (at == std::string::npos) return false;
+    std::string map = n.substr(0, at);
+    return EndsWithMapExtension(map) && ParseSaveTemporaryName(n, map, pid);
+  });
+}
+
 int SaveMapFileNamedWith(const char* name, const MapFileOptions& ui, const char* comment,
                          std::string* error) {
-  std::string why;
   auto fail = [&](const std::string& text) {
     if (error) *error = text;
     return 0;
   };
   if (!name || !*name) return fail("No file name was given.");
+  if (!HaveMapGrid()) return fail("There is no map to save.");
   std::string target = TargetPath(name);
   FsStatus st = FsStatNoFollow(target);
   bool replacing = st.exists();
   if (replacing && st.type != FsType::Regular)
     return fail(target + " is not an ordinary file; the map was not saved there.");
+  // Only what is true goes into a failure: a new name had no file to keep.
+  auto notWritten = [&](int why) {
+    std::string text = "Could not write " + target + ": " + FsErrorText(why);
+    text += replacing ? "; the file there was left as it was." : ".";
+    return fail(text);
+  };
+
+  // The comment is asked for before anything is made on the disk, so that a
+  // save ended at the question (or the editor killed there) leaves nothing.
+  char text[MAP34_COMMENT_SIZE] = {};
+  const char* source = comment ? comment : GetMapComment();
+  std::memcpy(text, source, strnlen(source, MAP_COMMENT_BYTES));
+  if (ui.askComment) ui.askComment(text);
+  ByteWriter out;
+  bool built = BuildMapBody(ui, out);
+  AppendComment(out, text);
+  if (!built) return notWritten(ENOMEM);
+
+  // What an earlier save of this map killed halfway left beside it.
+  RemoveStaleSaveTemporaries(target);
   // The new file beside the target, made afresh (never an existing file or
   // a link planted under that name), renamed over the target at the end.
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".new" + std::to_string(static_cast<long>(FsProcessId())) + "-" +
-           std::to_string(attempt);
+    temp = SaveTemporaryName(target, FsProcessId(), attempt);
     fd = FsOpen(temp, FS_WRITE | FS_CREATE | FS_EXCLUSIVE | FS_NO_FOLLOW, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return fail("Could not create a file beside " + target + ": " + std::strerror(errno));
+  if (fd < 0)
+    return fail("Could not create a file beside " + target + ": " + FsErrorText(errno) + ".");
   // The new file keeps the permissions of the one it replaces.
   if (replacing) (void)FsSetPermissions(fd, st.permissions);
-  FILE* stream = fdopen(fd, "wb");
-  if (!stream) {
-    FsClose(fd);
+  const std::vector<uint8_t>& bytes = out.buffer();
+  int why = 0;
+  if (!FsWriteAll(fd, bytes.data(), bytes.size()) || !FsSyncFile(fd)) why = errno ? errno : EIO;
+  if (!FsClose(fd) && !why) why = errno ? errno : EIO;
+  if (why) {
     FsRemove(temp);
-    return fail("Could not write " + target + ".");
-  }
-  int ok = WriteMapStream(stream, ui, comment);
-  if (ok && !FsSyncFile(fileno(stream))) ok = 0;
-  if (std::fclose(stream) != 0) ok = 0;
-  if (!ok) {
-    FsRemove(temp);
-    return fail("Could not write " + target + "; the file there was left as it was.");
+    return notWritten(why);
   }
   if (!FsRename(temp, target)) {
     int e = errno;
     FsRemove(temp);
-    return fail("Could not replace " + target + ": " + std::strerror(e));
+    return fail("Could not replace " + target + ": " + FsErrorText(e) + ".");
   }
+  // The new name must survive a power cut as well as the new bytes.
+  (void)FsSyncFolderOf(target);
   if (error) error->clear();
   return 1;
 }
@@ -480,6 +584,13 @@ int ReadMapStream(FILE* stream, int redraw, const MapFileOptions& ui, MapReadRep
   if (failures) {
     if (!r.text.empty()) r.text += "\n";
     r.text += "The map file is cut short or damaged; what could be read was loaded.";
+  }
+  // Cells the views cannot draw are shown as background; the user is told
+  // how many and why rather than left to wonder at the holes.
+  std::string undrawable = UndrawableCellsSummary(FindUndrawableCells());
+  if (!undrawable.empty()) {
+    if (!r.text.empty()) r.text += "\n";
+    r.text += undrawable;
   }
   return failures;
 }

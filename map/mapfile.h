@@ -116,14 +116,25 @@ int WriteMapFile(FILE* stream, const char* comment);
 int WriteMapFile(const Map& map, FILE* stream, const char* comment);
 
 // Saves to a file by name without ever leaving a half-written file in its
-// place: a new file is written beside it and replaces it only when every
-// write succeeded. The name is a data name ("mpp\one.mpp", under the
-// primary data directory) or an absolute path. An existing name that is not
-// a regular file (a link, a directory, a device) is refused. 1 on success;
-// 0 with the reason in *error (may be null), the old file untouched.
+// place: the comment is asked for first, then a new file is written beside
+// it and replaces it only when every write succeeded. The name is a data name ("mpp\one.mpp", under
+// the primary data directory) or an absolute path. An existing name that is not a regular file (a
+// link, a directory, a device) is refused. 1 on success; 0 with the reason in *error (may be null),
+// the old file untouched.
 int SaveMapFileNamedWith(const char* name, const MapFileOptions& options, const char* comment,
                          std::string* error);
 int WriteMapFileNamed(const char* name, const char* comment, std::string* error);
+
+// A save writes "NAME.new<process id>-<attempt>" beside NAME first. true
+// when file is exactly such a name for mapFile (both without folders),
+// with the process id in *pid (may be null).
+bool ParseSaveTemporaryName(const std::string& file, const std::string& mapFile, unsigned* pid);
+// Removes what saves killed halfway left: the regular files of exactly that
+// form whose process is no longer running. For one map (a path; every save
+// does this first), or for every "*.mpp" of a folder (the editor's maps
+// folder at start-up). The number removed.
+int RemoveStaleSaveTemporaries(const std::string& target);
+int RemoveStaleSaveTemporariesIn(const std::string& folder);
 
 // ---- loading -----------------------------------------------------------------
 

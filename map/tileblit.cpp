@@ -307,4 +307,32 @@ void DrawTileReference(const TileBlit& b) {
   }
 }
 
+void FillTileShape(const TileBlit& b, uint16_t colour) {
+  if (b.zoom < 1) return;
+  BlitPlan p;
+  if (!DrawableArea(b.clip, &p.clip)) return;
+  const int code = b.code & 0x1FF;
+  const bool diamond = code >= TILE_SHAPE_COUNT;
+  p.rows = &Shapes().shapes[diamond ? 0 : code];
+  p.diamond = diamond;
+  p.zoom = b.zoom;
+  p.topInBox = ScaleUp(p.rows->firstY, b.zoom);
+  p.top = b.y + p.topInBox;
+  p.destRows = ScaleUp(p.rows->count, b.zoom);
+  const ShapeRows& s = *p.rows;
+  const WindowRect& c = p.clip;
+  int32_t k0 = std::max<int32_t>(0, c.y - p.top);
+  int32_t k1 = std::min<int32_t>(p.destRows, c.y + c.height - p.top);
+  for (int32_t k = k0; k < k1; ++k) {
+    const int r = SourceRow(p, k);
+    if (r >= s.count) break;
+    if (r < 0) continue;
+    int32_t x = b.x + (p.zoom == MV_FULL_ZOOM ? s.x[r] : ScaleUp(s.x[r], p.zoom));
+    int32_t w = p.zoom == MV_FULL_ZOOM ? s.width[r] : ScaleUp(s.width[r], p.zoom);
+    int32_t from = std::max(x, c.x), to = std::min(x + w, c.x + c.width);
+    if (from >= to) continue;
+    std::fill(TargetRow(p.top + k) + from, TargetRow(p.top + k) + to, colour);
+  }
+}
+
 void ResetTileBlitState() { gTileBlit = TileBlitState{}; }

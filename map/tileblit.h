@@ -37,6 +37,10 @@ struct TileBlit {
 void DrawTile(const TileBlit& blit);
 // The plain per-pixel version the fast one is held to.
 void DrawTileReference(const TileBlit& blit);
+// Fills the shape DrawTile would draw for the blit's code with one colour
+// (the slot is not looked at): a cell the views cannot draw is cleared so,
+// rather than left showing whatever was there before.
+void FillTileShape(const TileBlit& blit, uint16_t colour);
 
 // A display-layout pixel through a light level (15: as it is).
 uint16_t LightPixel(uint16_t pixel, int level);

@@ -53,6 +53,8 @@ class PlatBackend {
 // Each backend's maker (null when it cannot start).
 PlatBackend* PlatMakeHeadless();
 PlatBackend* PlatMakeSdl();
+// A backend that cannot start tells PlatInit why.
+void PlatNoteInitFailure(PlatInitFailure why);
 // The running backend, or null.
 PlatBackend* PlatCurrentBackend();
 

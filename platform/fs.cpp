@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -459,6 +461,29 @@ std::string FsRealPath(const std::string& path) {
 }
 
 unsigned FsProcessId() { return static_cast<unsigned>(::getpid()); }
+
+bool FsProcessRunning(unsigned pid) {
+  // kill(0, ...) and negative ids address process groups, never one process.
+  if (pid == 0 || pid > static_cast<unsigned>(INT32_MAX)) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+  return errno == EPERM;  // there, but another user's
+}
+
+std::string FsErrorText(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "no space left on the disk";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "the file system is read-only";
+    default:
+      return std::strerror(error);
+  }
+}
 
 unsigned FsUserId() { return static_cast<unsigned>(::getuid()); }
 

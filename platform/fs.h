@@ -134,4 +134,14 @@ std::string PlatGetCurrentDirectory();
 // of it does not exist.
 std::string FsRealPath(const std::string& path);
 unsigned FsProcessId();
+// Whether a process of that id is running now (one of another user's
+// included). 0 is never taken as a process.
+bool FsProcessRunning(unsigned pid);
+
+// ---- reasons -------------------------------------------------------------
+
+// Why a call failed, from the errno it left, in words a message can end
+// with: "no space left on the disk", "permission denied", "the file system
+// is read-only", else the system's own text.
+std::string FsErrorText(int error);
 unsigned FsUserId();

@@ -30,7 +30,15 @@ PlatformState g;
 
 PlatBackend* PlatCurrentBackend() { return g.backend.get(); }
 
+namespace {
+PlatInitFailure gInitFailure = PlatInitFailure::kNone;
+}  // namespace
+
+void PlatNoteInitFailure(PlatInitFailure why) { gInitFailure = why; }
+PlatInitFailure PlatLastInitFailure() { return gInitFailure; }
+
 bool PlatInit(const char* backend) {
+  gInitFailure = PlatInitFailure::kNone;
   if (!backend) {
     backend = std::getenv("GRIDSMITH_VIDEO");
     if (!backend || !*backend) backend = "sdl";
@@ -47,7 +55,10 @@ bool PlatInit(const char* backend) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     b = PlatMakeSdl();
   }
-  if (!b) return false;
+  if (!b) {
+    if (gInitFailure == PlatInitFailure::kNone) gInitFailure = PlatInitFailure::kNoDisplay;
+    return false;
+  }
   g.backend.reset(b);
   return true;
 }

@@ -69,6 +69,13 @@ struct PlatMessage {
 // start: for "sdl", also when SDL finds no display and would fall back to a
 // driver that shows nothing (unless SDL_VIDEODRIVER names that driver).
 bool PlatInit(const char* backend = nullptr);
+// Why the last PlatInit failed, so that the program says only what is so.
+enum class PlatInitFailure : uint8_t {
+  kNone,
+  kNoDisplay,  // the backend could not start (or is not known)
+  kScript,     // the headless input script is wrong; it said why on stderr
+};
+PlatInitFailure PlatLastInitFailure();
 void PlatShutdown();
 
 // ---- window and screen -------------------------------------------------

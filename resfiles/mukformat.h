@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/shown.h"
 
 constexpr char MUK_SIGNATURE[] = "MUK file (C) Brackenmoorwerk 1997";
 constexpr size_t MUK_SIGNATURE_SIZE = 40;
@@ -135,18 +136,7 @@ inline bool MukSafeOutputName(const MukEntry& e) {
 
 // A member name as a console line may show it: control characters as \xNN.
 inline std::string MukShownName(const char* name, size_t n = MUK_NAME_SIZE) {
-  std::string out;
-  for (size_t i = 0; i < n && name[i]; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 32 || c == 127) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return ShownField(name, n);
 }
 
 // Parses a directory of count entries from a buffer; false when it is short.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -223,12 +224,18 @@ void Refresh() {
 }
 
 // Creates the file and deletes it again: can a file of that name be made?
-bool CanCreate(const std::string& name) {
+// When not, why, in words for the user.
+bool CanCreate(const std::string& name, std::string* why) {
   std::string path = ResolveCasePath(name);
-  FILE* f = std::fopen(path.c_str(), "wx");
-  if (!f) return false;
-  std::fclose(f);
-  return std::remove(path.c_str()) == 0;
+  int fd = FsOpen(path, FS_WRITE | FS_CREATE | FS_EXCLUSIVE | FS_NO_FOLLOW, 0644);
+  if (fd < 0) {
+    *why = FsErrorText(errno);
+    return false;
+  }
+  FsClose(fd);
+  if (FsRemove(path)) return true;
+  *why = FsErrorText(errno);
+  return false;
 }
 
 MsgArg Choose(Dialog* d) {
@@ -269,10 +276,19 @@ MsgArg Choose(Dialog* d) {
       name += ext;
       SetEditText(name);
     }
-    if (CanCreate(name)) {
+    std::string why;
+    if (CanCreate(name, &why)) {
       EndDialog(d, 1);
       return 1;
     }
+    // Say why, and keep the name typed, so that the user can choose another
+    // folder for it.
+    if (refresh) Refresh();
+    SetEditText(name);
+    std::string text =
+        name + " cannot be created in " + PlatGetCurrentDirectory() + ": " + why + ".";
+    ShowMessageBox(d, MB_DONE, text.c_str());
+    return 1;
   } else {
     ShowMessageBox(d, MB_DONE, ToolkitString(30000));
   }

@@ -383,27 +383,31 @@ bool ParseKey(std::vector<std::string>& words, size_t* i, int* scan, bool* exten
   std::string lower = w;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   *extended = false;
-  long v;
-  if (ParseInt(w, &v)) {
-    if (v < 0 || v > 0x7F) return false;
-    *scan = static_cast<int>(v);
+  // "ext" may follow any form of key: a scan code, a name or a character.
+  auto extSuffix = [&] {
     if (*i < words.size() && words[*i] == "ext") {
       *extended = true;
       ++*i;
     }
     return true;
+  };
+  long v;
+  if (ParseInt(w, &v)) {
+    if (v < 0 || v > 0x7F) return false;
+    *scan = static_cast<int>(v);
+    return extSuffix();
   }
   for (const KeyName& k : kKeyNames) {
     if (lower == k.name) {
       *scan = k.scan;
       *extended = k.extended;
-      return true;
+      return extSuffix();
     }
   }
   bool shift;
   if (w.size() == 1 &&
       CharKey(static_cast<char>(std::tolower(static_cast<unsigned char>(w[0]))), scan, &shift))
-    return true;
+    return extSuffix();
   return false;
 }
 
@@ -615,6 +619,7 @@ PlatBackend* PlatMakeHeadless() {
     std::string error;
     if (!HeadlessLoadScriptFile(path, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
+      PlatNoteInitFailure(PlatInitFailure::kScript);
       return nullptr;
     }
     // A batch run always ends: a script without "quit" gets one a second

@@ -173,7 +173,7 @@ std::vector<uint8_t> Drain(FILE* f) {
   return out;
 }
 
-std::vector<uint8_t> SavedBytes(const char* comment) {
+inline std::vector<uint8_t> SavedBytes(const char* comment) {
   FILE* f = std::tmpfile();
   EXPECT_EQ(WriteMapFile(f, comment), 1);
   std::vector<uint8_t> out = Drain(f);

@@ -63,6 +63,12 @@ TEST_F(HeadlessTest, ScriptLinesBecomeMessages) {
       {"at 0 key down F4", {key(PM_KEYDOWN, 0x3E, false, 1, false)}},
       {"at 0 press left",
        {key(PM_KEYDOWN, 0x4B, true, 1, false), key(PM_KEYUP, 0x4B, true, 1, true)}},
+      // "ext" after a name or a character as after a scan code.
+      {"at 0 press enter ext",
+       {key(PM_KEYDOWN, 0x1C, true, 1, false), key(PM_KEYUP, 0x1C, true, 1, true)}},
+      {"at 0 key down / ext", {key(PM_KEYDOWN, 0x35, true, 1, false)}},
+      {"at 0 syskey up lctrl ext", {key(PM_SYSKEYUP, 0x1D, true, 1, true)}},
+      {"at 0 key down left ext repeat 2", {key(PM_KEYDOWN, 0x4B, true, 2, false)}},
       {"at 0 type aB",
        {key(PM_KEYDOWN, 0x1E, false, 1, false), key(PM_KEYUP, 0x1E, false, 1, true),
         key(PM_KEYDOWN, 0x2A, false, 1, false), key(PM_KEYDOWN, 0x30, false, 1, false),
@@ -257,7 +263,11 @@ TEST(HeadlessScriptFileTest, TheEnvironmentNamesTheScriptAndARunAlwaysEnds) {
   std::fclose(f);
   HeadlessReset();
   EXPECT_FALSE(PlatInit("headless"));
+  // The script said why; the program must not blame a display.
+  EXPECT_EQ(PlatLastInitFailure(), PlatInitFailure::kScript);
   unsetenv("GRIDSMITH_SCRIPT");
+  EXPECT_FALSE(PlatInit("nosuchbackend"));
+  EXPECT_EQ(PlatLastInitFailure(), PlatInitFailure::kNoDisplay);
   PlatShutdown();
 }
 

@@ -3,6 +3,8 @@
 #include "toolkit/filesel.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -236,4 +238,34 @@ TEST_F(FileSelTest, TheCallerChoosesWhichFilesAreListedAndTitlesTheSelector) {
   EXPECT_STREQ(path, "Alpha.MPP");
   EXPECT_GT(g_titleColours, untitled);
   RemoveTickHandler(WatchTitle);
+}
+
+// A folder no file can be made in: the selector says so, stays open in that
+// folder and keeps the typed name, so that the user can pick another folder.
+TEST_F(FileSelTest, SaveModeSaysWhyANameCannotBeCreatedAndKeepsIt) {
+  const std::string locked = root + "/locked";
+  fs::create_directories(locked);
+  std::ofstream(locked + "/there.mpp") << "x";
+  // Root writes through permission bits, so the folder is a read-only file
+  // system of its own; where mounting is refused, the bits must do.
+  bool mounted = ::mount("gs-test", locked.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+  if (!mounted) {
+    if (geteuid() == 0) GTEST_SKIP() << "root cannot mount a read-only folder here";
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  int32_t result = Run("*.mpp", true,
+                       "at 200 type locked/newmap\nafter 100 press enter\n"
+                       "after 400 press enter\nafter 300 press escape");
+  if (mounted) ::umount2(locked.c_str(), MNT_DETACH);
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(SawMessageBox());
+  ASSERT_FALSE(g_snaps.empty());
+  const Snapshot& last = g_snaps.back();
+  EXPECT_EQ(last.cwd, locked);
+  EXPECT_EQ(last.edit, "newmap.mpp");
+  if (!mounted) {
+    EXPECT_EQ(last.files, std::vector<std::string>{"there.mpp"});
+  }
+  EXPECT_FALSE(fs::exists(locked + "/newmap.mpp"));
 }

@@ -588,4 +588,119 @@ TEST_F(RenderTest, PicturesOfSeveralMapsAndTheirErrors) {
   EXPECT_TRUE(DecodePngFile(tree.path("out/b.png"), &w, &h).empty());
 }
 
+// The exit status of each kind of run, as the usage text and the tools
+// page give them.
+TEST_F(RenderTest, ExitStatusOfEachKindOfRun) {
+  FixtureMap missingTileset = SmallFixtureMap(50);
+  missingTileset.names[2] = "NOSUCH";
+  FixtureMap problems = SmallFixtureMap(50);
+  problems.cell(3, 2) = static_cast<uint16_t>(60 << 7);
+  std::vector<uint8_t> whole = MapFileBytes(SmallFixtureMap(50));
+  // Cut inside the sprite block: the cells and buildings are there.
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - 33 - 16 * 12 * 2 - 10);
+  ASSERT_TRUE(WriteBytes(tree.path("maps/cut.mpp"), cut));
+  ASSERT_TRUE(WriteBytes(tree.path("maps/junk.mpp"), {'n', 'o'}));
+  std::string clean = Map("clean.mpp", SmallFixtureMap(50));
+  std::string lost = Map("lost.mpp", missingTileset);
+  std::string wrong = Map("wrong.mpp", problems);
+  std::string cutMap = tree.path("maps/cut.mpp"), junk = tree.path("maps/junk.mpp");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* picture;  // written into out/, or null
+    const char* errLine;  // a line on standard error, or null
+  } cases[] = {
+      {{clean}, RENDER_OK, "clean.png", nullptr},
+      {{"--check", clean}, RENDER_OK, nullptr, nullptr},
+      {{"--check", wrong}, RENDER_PROBLEMS, nullptr, nullptr},
+      {{"--check", lost}, RENDER_PROBLEMS, nullptr, nullptr},
+      {{"--check", cutMap}, RENDER_PROBLEMS, nullptr, nullptr},
+      {{cutMap},
+       RENDER_PROBLEMS,
+       "cut.png",
+       ": the file ends early; the rest of the map is left out"},
+      {{"--json", cutMap}, RENDER_PROBLEMS, nullptr, ": the file ends early"},
+      {{wrong}, RENDER_OK, "wrong.png", nullptr},
+      {{lost}, RENDER_FAILED, nullptr, ": slot 2: tileset NOSUCH is missing"},
+      {{"--json", lost}, RENDER_FAILED, nullptr, ": slot 2: tileset NOSUCH is missing"},
+      {{junk}, RENDER_FAILED, nullptr, ": not a map the editor can load"},
+      {{"--check", junk, wrong}, RENDER_FAILED, nullptr, ": not a map the editor can load"},
+      {{"--nonsense"}, RENDER_FAILED, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ResetEverything();
+    for (const std::string& n : tree.list("out")) ::remove(tree.path("out/" + n).c_str());
+    std::vector<std::string> args = {"-d", tree.path("out")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out, err;
+    EXPECT_EQ(Run(args, &out, &err), c.status) << err;
+    if (c.picture) {
+      EXPECT_EQ(tree.list("out"), std::vector<std::string>{c.picture});
+    } else {
+      EXPECT_TRUE(tree.list("out").empty());
+    }
+    if (c.errLine) {
+      EXPECT_NE(err.find(c.errLine), std::string::npos) << err;
+    }
+    if (c.args.front() == "--json" && c.status != RENDER_FAILED) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+  }
+  // The usage text gives the same table.
+  std::string usage = RenderUsage();
+  EXPECT_NE(usage.find("  1  a map has problems"), std::string::npos);
+  EXPECT_NE(usage.find("ends early inside\n     its buildings or sprites"), std::string::npos);
+}
+
+// Names and notices from the map file reach the terminal with their control
+// bytes escaped; JSON escapes them as JSON does.
+TEST_F(RenderTest, ControlBytesFromTheMapAreShownEscaped) {
+  FixtureMap m = SmallFixtureMap(50);
+  m.names[3] = "\x1b]2;X\a";
+  m.buildings[1].name = "\x1b[2J";
+  std::string path = Map("evil.mpp", m);
+  auto raw = [](const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+      unsigned char u = static_cast<unsigned char>(c);
+      return (u < 32 && u != '\n') || u == 127;
+    });
+  };
+  std::string out, err;
+  EXPECT_EQ(Run({"--check", path}, &out, &err), RENDER_PROBLEMS);
+  EXPECT_FALSE(raw(out) || raw(err)) << out << err;
+  EXPECT_NE(out.find(path + ": slot 3: tileset \\x1B]2;X\\x07 is missing\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("building \\x1B[2J: bdg\\\\x1B[2J.bdg is missing\n"), std::string::npos)
+      << out;
+
+  // Without --check: the loader's notices and the refusal.
+  EXPECT_EQ(Run({"-d", tree.path("out"), path}, &out, &err), RENDER_FAILED);
+  EXPECT_FALSE(raw(out) || raw(err)) << err;
+  EXPECT_NE(err.find("\\x1B]2;X\\x07"), std::string::npos) << err;
+  m.names[3] = "!empty!";
+  path = Map("evil.mpp", m);
+  EXPECT_EQ(Run({"-d", tree.path("out"), path}, &out, &err), RENDER_FAILED);
+  EXPECT_FALSE(raw(out) || raw(err)) << err;
+  EXPECT_NE(err.find("\\x1B[2J"), std::string::npos) << err;
+  // A file name given on the command line, in the progress line too.
+  std::string named = tree.path("maps/a\x1b[1mb.mpp");
+  ASSERT_TRUE(WriteBytes(named, {'x'}));
+  EXPECT_EQ(Run({"--check", named, path}, &out, &err), RENDER_FAILED);
+  EXPECT_FALSE(raw(out) || raw(err)) << err;
+  EXPECT_NE(err.find("a\\x1B[1mb.mpp: not a map"), std::string::npos) << err;
+
+  m.names[3] = "\x1b]2;X\a";
+  path = Map("evil.mpp", m);
+  EXPECT_EQ(Run({"--json", path}, &out, &err), RENDER_FAILED);  // the tileset is missing
+  m.names[3] = "!empty!";
+  m.comment = "a\x1b[31mb";
+  path = Map("evil.mpp", m);
+  EXPECT_EQ(Run({"--json", path}, &out, &err), RENDER_FAILED);  // the building is missing
+  EXPECT_FALSE(raw(out)) << out;
+  EXPECT_NE(out.find("a\\u001b[31mb"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -315,10 +315,13 @@ TEST_F(TmxTest, HardMapsAreDrawnExactlyAndComeBack) {
   std::string path = Map("hard.mpp", m);
   ScratchDir out;
   ExportDrawAndReadBack(tree.root(), path, out, HaveRasterizer(), false);
-  // The cells that draw nothing are kept by their words.
+  // The cells of an empty slot or past a set's end are the background in
+  // their shape, as the view clears them, and come back by their tiles; a
+  // border word, which nothing draws, is kept in the list.
   std::string tmx = ReadFile(out.path("hard.tmx"));
-  EXPECT_NE(tmx.find("3,2,2562"), std::string::npos);
-  EXPECT_NE(tmx.find("4,2,2574"), std::string::npos);
+  EXPECT_EQ(tmx.find("3,2,2562"), std::string::npos);
+  EXPECT_EQ(tmx.find("4,2,2574"), std::string::npos);
+  EXPECT_NE(tmx.find("6,2,15"), std::string::npos);
 }
 
 // ---- painting ---------------------------------------------------------------------------

@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/shown.h"
 #include "tools/render/render.h"
 
 int main(int argc, char** argv) {
   RenderOptions options;
   std::string error;
   if (!ParseRenderArgs(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "gridsmith-render: %s\n%s", error.c_str(), RenderUsage());
+    std::fprintf(stderr, "gridsmith-render: %s\n%s", ShownText(error).c_str(), RenderUsage());
     return RENDER_FAILED;
   }
   if (options.help) {

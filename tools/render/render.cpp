@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/hooks.h"
+#include "base/shown.h"
 #include "graphics/cel.h"
 #include "graphics/gfx.h"
 #include "map/map34.h"
@@ -62,9 +63,14 @@ const char kUsage[] =
     "                   beside this program\n"
     "  -h, --help       this text\n"
     "\n"
-    "Exit status: 0 when all went well, 1 when --check found problems, 2 when\n"
-    "a map could not be read or drawn or a picture not written (the other\n"
-    "maps are still done).\n";
+    "Exit status (the highest any map gave; the other maps are still done):\n"
+    "  0  all went well\n"
+    "  1  a map has problems: --check found some, or a map ends early inside\n"
+    "     its buildings or sprites (its picture or JSON is still written,\n"
+    "     from what could be read)\n"
+    "  2  a bad command line or data directory; a map that could not be read\n"
+    "     (not a map file, or one the editor would refuse); without --check, a\n"
+    "     map naming a missing tileset or building; a picture not written\n";
 
 bool ParseInt(const char* s, int* out) {
   if (!s || !*s) return false;
@@ -129,8 +135,17 @@ bool ReadMapBytes(const std::string& path, std::vector<uint8_t>* out, std::strin
 
 // What the lower layers would show in message boxes is kept as text.
 void CollectNotice(const char* text);
+// One line of a message. Names and notices come from the map file and the
+// command line, so every control byte in them is shown escaped: a map must
+// not be able to send escape sequences to the user's terminal.
+void PutLine(FILE* f, const std::string& text) {
+  std::string line = ShownText(text);
+  line += '\n';
+  std::fputs(line.c_str(), f);
+}
 void FatalToStderr(const char* text, const char* title) {
-  std::fprintf(stderr, "gridsmith-render: %s: %s\n", title ? title : "error", text ? text : "");
+  PutLine(stderr, std::string("gridsmith-render: ") + (title ? title : "error") + ": " +
+                      (text ? text : ""));
 }
 
 void SetUpQuietLayers() {
@@ -245,8 +260,7 @@ size_t UsableProcessors() {
 int Report(const PendingWrite& w) {
   if (w.ok) return RENDER_OK;
   gRender.progress.Clear();
-  std::fprintf(gRender.writers.err, "%s: cannot write %s: %s\n", w.name.c_str(), w.path.c_str(),
-               w.error.c_str());
+  PutLine(gRender.writers.err, w.name + ": cannot write " + w.path + ": " + w.error);
   return RENDER_FAILED;
 }
 
@@ -305,7 +319,7 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
                const std::string& picturePath, FILE* out, FILE* err) {
   auto fail = [&](const std::string& why) {
     gRender.progress.Clear();
-    std::fprintf(err, "%s: %s\n", name.c_str(), why.c_str());
+    PutLine(err, name + ": " + why);
     return RENDER_FAILED;
   };
   std::string error;
@@ -348,18 +362,21 @@ int DoMapBytes(const RenderOptions& o, const std::string& name, std::vector<uint
   if (o.mode == RENDER_CHECK) {
     std::vector<std::string> problems;
     CheckLoadedMap(name, raw, slotProblems, &problems);
-    for (const std::string& p : problems) std::fprintf(out, "%s\n", p.c_str());
+    for (const std::string& p : problems) PutLine(out, p);
     return problems.empty() ? RENDER_OK : RENDER_PROBLEMS;
   }
 
   int status = RENDER_OK;
   if (cut || !gRender.notices.empty()) gRender.progress.Clear();
+  // A map cut short inside its buildings or sprites is loaded as far as it
+  // goes and still drawn: a problem of the map, as --check reports it, not a
+  // failure to do it.
   if (cut) {
-    std::fprintf(err, "%s: the file ends early; the rest of the map is left out\n", name.c_str());
-    status = RENDER_FAILED;
+    PutLine(err, name + ": the file ends early; the rest of the map is left out");
+    status = RENDER_PROBLEMS;
   }
   for (const std::string& n : gRender.notices) {
-    std::fprintf(err, "%s: %s\n", name.c_str(), n.c_str());
+    PutLine(err, name + ": " + n);
     status = RENDER_FAILED;
   }
   if (o.mode == RENDER_JSON) {
@@ -394,7 +411,7 @@ int DoMap(const MapJob& job) {
   std::string error;
   if (!ReadMapBytes(job.path, &bytes, &error)) {
     gRender.progress.Clear();
-    std::fprintf(job.err, "%s: cannot read: %s\n", job.shownName.c_str(), error.c_str());
+    PutLine(job.err, job.shownName + ": cannot read: " + error);
     return RENDER_FAILED;
   }
   std::string dir = job.options.outDir.empty() ? Absolute(".") : job.options.outDir;
@@ -497,13 +514,12 @@ bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* er
       d = Absolute(d);
       struct stat st;
       if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(err, "gridsmith-render: data directory %s is not a directory\n", d.c_str());
+        PutLine(err, "gridsmith-render: data directory " + d + " is not a directory");
         return false;
       }
     }
     if (o.dataDirs.size() == 2 && o.dataDirs[1].size() >= 260) {
-      std::fprintf(err, "gridsmith-render: data directory %s: the name is too long\n",
-                   o.dataDirs[1].c_str());
+      PutLine(err, "gridsmith-render: data directory " + o.dataDirs[1] + ": the name is too long");
       return false;
     }
     SetDataDirectoriesFor((o.dataDirs[0] + "/gridsmith-render").c_str(),
@@ -532,7 +548,7 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
     o.outDir = Absolute(o.outDir);
     struct stat st;
     if (::stat(o.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      std::fprintf(err, "gridsmith-render: %s is not a directory\n", options.outDir.c_str());
+      PutLine(err, "gridsmith-render: " + options.outDir + " is not a directory");
       return RENDER_FAILED;
     }
   }
@@ -557,17 +573,17 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   for (size_t i = 0; i < n; ++i) {
     if (gRender.progress.active) {
       if (gRender.progress.terminal)
-        std::fprintf(err, "\r[%zu/%zu] %s\x1b[K", i + 1, n, jobs[i].shownName.c_str());
+        std::fprintf(err, "\r[%zu/%zu] %s\x1b[K", i + 1, n, ShownText(jobs[i].shownName).c_str());
       else
-        std::fprintf(err, "[%zu/%zu] %s\n", i + 1, n, jobs[i].shownName.c_str());
+        std::fprintf(err, "[%zu/%zu] %s\n", i + 1, n, ShownText(jobs[i].shownName).c_str());
       std::fflush(err);
     }
     int s = RENDER_FAILED;
     if (clash[i]) {
       gRender.progress.Clear();
-      std::fprintf(err, "%s: its picture %s would replace the one of %s; left out\n",
-                   jobs[i].shownName.c_str(), PictureName(jobs[i].path).c_str(),
-                   pictures[PictureName(jobs[i].path)].c_str());
+      PutLine(err, jobs[i].shownName + ": its picture " + PictureName(jobs[i].path) +
+                       " would replace the one of " + pictures[PictureName(jobs[i].path)] +
+                       "; left out");
     } else {
       s = DoMap(jobs[i]);
     }

@@ -12,6 +12,7 @@
 #include "map/map34.h"
 #include "map/map34bdg.h"
 #include "map/map34til.h"
+#include "map/mapdraw.h"
 #include "map/mapfile.h"
 #include "resfiles/resfiles.h"
 #include "tools/mapjson/mapjson.h"
@@ -118,27 +119,10 @@ void CheckLoadedMap(const std::string& file, const RawMap& raw,
   if (raw.cut) out->push_back(file + ": the file ends early");
 
   const int w = MapColumns(), h = MapRows();
-  // Tiles beyond their tileset, and cells of slots that hold no tileset.
-  std::set<int> emptySlotsSeen;
-  for (int x = 0; x < w; ++x)
-    for (int y = -4; y < h + 4; ++y) {
-      uint32_t t = GetCell(x, y);
-      int slot = CellSlot(t);
-      if (slot == static_cast<int>(MAP34_BORDER_SLOT)) continue;
-      int tile = CellTileNumber(t);
-      if (slot >= MAX_TILESETS) {
-        out->push_back(At(file, x, y) + "slot " + std::to_string(slot) + " is not a tileset slot");
-        continue;
-      }
-      const Tileset* ts = GetTilesetSlot(slot);
-      if (ts->kind < 0) {
-        out->push_back(At(file, x, y) + "slot " + std::to_string(slot) + " holds no tileset");
-        continue;
-      }
-      if (tile >= ts->count)
-        out->push_back(At(file, x, y) + "tile " + std::to_string(tile) + " is beyond the " +
-                       std::to_string(ts->count) + " tiles of " + ts->name);
-    }
+  // Tiles beyond their tileset, and cells of slots that hold no tileset:
+  // the cells the editor's views cannot draw.
+  for (const UndrawableCell& c : FindUndrawableCells())
+    out->push_back(At(file, c.x, c.y) + UndrawableCellReason(c));
 
   // Neighbouring heights: every pair once (the four directions that look
   // east and south), border cells left out as the height rules leave them.

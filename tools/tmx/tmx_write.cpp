@@ -71,10 +71,17 @@ TilePicture DrawCellPicture(uint32_t terrain, int light) {
   blit.clip = WindowRect{0, 0, kPicW, kPicH};
   blit.gridFlags = 0;
   blit.light = light;
+  // A cell the view cannot draw (an empty slot, a tile past the set's end)
+  // it clears to the background in its shape, over what the cells before
+  // it drew: the tile is that shape in black.
+  const bool cleared = CellDrawFault(terrain) != CellFault::kNone;
   for (auto* buf : {&a, &b}) {
     RedirectRecord rr;
     RedirectTarget(&rr, buf->data(), kPicH, kPicW);
-    DrawTile(blit);
+    if (cleared)
+      FillTileShape(blit, 0);
+    else
+      DrawTile(blit);
     RestoreTarget(&rr);
   }
   int top = kPicH;
