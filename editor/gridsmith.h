@@ -89,6 +89,7 @@ struct GridsmithState {
   // What the last press painted (kept after the release, for the "+" key).
   uint32_t lastSlot = 0;
   uint32_t lastHeight = 0;
+  int32_t brush = 1;       // cells across that a tile or height click paints: 1, 2 or 3
   int32_t regionMode = 0;  // 1 choosing, 2 copying
   MapRegionCopy region{-1, -1, -1, -1, -1, -1, -1, -1};
   TimerRecord* timer = nullptr;
