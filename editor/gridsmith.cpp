@@ -66,6 +66,7 @@ MsgArg Init(Dialog* d) {
   g.dragSlot = g.dragHeight = 0;
   g.lastSlot = g.lastHeight = 0;
   g.brush = 1;
+  g.zoomCentreX = g.zoomCentreY = g.zoomScrollX = g.zoomScrollY = -1;
   ResetToolState();
   SetToolHistoryHooks(
       ToolHistoryHooks{[](const char*) { BeginMapEdit(); }, [](bool) { EndMapEdit(); }});

@@ -1,6 +1,7 @@
 // The main screen's commands: the menu bar, its buttons and its keys.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/hooks.h"
@@ -56,19 +57,48 @@ void Zoom(Dialog* d, int32_t id) {
     if (z == 8) return;
     next = z == 2 ? 4 : 8;
   }
-  MapView* v = gGridsmith.mainView;
+  GridsmithState& g = gGridsmith;
+  MapView* v = g.mainView;
   int cx = -1, cy = -1;
-  bool centred = CentreCell(v, &cx, &cy);
+  bool centred;
+  if (v && g.zoomCentreX >= 0 && v->scrollX == g.zoomScrollX && v->scrollY == g.zoomScrollY) {
+    cx = g.zoomCentreX;
+    cy = g.zoomCentreY;
+    centred = true;
+  } else {
+    centred = CentreCell(v, &cx, &cy);
+  }
   SetSceneZoom(next);
   SetMapViewZoom(v, -1, id == MAIN_ZOOM_OUT ? -1 : 1);
-  // The cell that was in the middle stays there: scroll by what it moved
-  // (twice, since the view may have had to stop at an edge the first time).
-  for (int pass = 0; centred && pass < 2; ++pass) {
+  // The cell that was in the middle stays there: scroll by what it moved,
+  // then, where the middle falls between cells, the nearest scroll that
+  // shows that cell there.
+  if (centred) {
     int nx, ny;
-    if (!CentreCell(v, &nx, &ny) || (nx == cx && ny == cy)) break;
-    int sx = std::max(0, v->scrollX + cx - nx), sy = std::max(0, v->scrollY + cy - ny);
-    if (sx == v->scrollX && sy == v->scrollY) break;
-    ScrollMapViewTo(v, sx, sy, 1);
+    if (CentreCell(v, &nx, &ny) && (nx != cx || ny != cy))
+      ScrollMapViewTo(v, std::max(0, v->scrollX + cx - nx), std::max(0, v->scrollY + cy - ny), 0);
+    if (CentreCell(v, &nx, &ny) && (nx != cx || ny != cy)) {
+      const int sx = v->scrollX, sy = v->scrollY;
+      int bestX = sx, bestY = sy, best = std::abs(nx - cx) + std::abs(ny - cy);
+      for (int dy = -1; dy <= 1 && best; ++dy)
+        for (int dx = -1; dx <= 1 && best; ++dx) {
+          if (sx + dx < 0 || sy + dy < 0) continue;
+          ScrollMapViewTo(v, sx + dx, sy + dy, 0);
+          if (!CentreCell(v, &nx, &ny)) continue;
+          int off = std::abs(nx - cx) + std::abs(ny - cy);
+          if (off < best) {
+            best = off;
+            bestX = v->scrollX;
+            bestY = v->scrollY;
+          }
+        }
+      ScrollMapViewTo(v, bestX, bestY, 0);
+    }
+    RedrawMainView();
+    g.zoomCentreX = cx;
+    g.zoomCentreY = cy;
+    g.zoomScrollX = v->scrollX;
+    g.zoomScrollY = v->scrollY;
   }
   UpdateMapScrollBars(d);
 }
