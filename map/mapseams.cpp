@@ -93,8 +93,9 @@ void SettleAroundRegionCopy(const MapRegionCopy* copy) {
   };
 
   // The heights: each cell around the paste moves to the nearest level its
-  // neighbours allow. Next to a pasted cell that is its shared corners'
-  // height (a flat edge cannot be met from above); elsewhere one level.
+  // neighbours allow. Next to a pasted cell that is set by the pasted
+  // edge's ends (a flat edge cannot be met from above, a raised one only
+  // from its own height); elsewhere within one level.
   std::deque<std::pair<int, int>> work;
   std::vector<uint8_t> queued(pasted.size(), 0), touched(pasted.size(), 0);
   auto push = [&](int x, int y) {
@@ -135,8 +136,10 @@ void SettleAroundRegionCopy(const MapRegionCopy* copy) {
           lo = std::max(lo, nl + 1);
           hi = std::min(hi, nl + 1);
         } else {
+          // One end raised: level with the pasted cell, the raised end met
+          // by this cell's own slope toward the ground beside it.
           lo = std::max(lo, nl);
-          hi = std::min(hi, nl + 1);
+          hi = std::min(hi, nl);
         }
       } else {
         lo = std::max(lo, nl - 1);
@@ -153,10 +156,27 @@ void SettleAroundRegionCopy(const MapRegionCopy* copy) {
       if (CellSlot(n) != static_cast<int>(MAP34_BORDER_SLOT) && CellHeightLevel(n) > next)
         higher |= kCornerMask[d];
     }
-    if (higher == 15 && next < 7) ++next;
+    if (higher == 15 && next >= level && next < 7) ++next;
     if (next == level) continue;
     SetCell(x, y, WithHeightLevel(t, next), 0, 0);
     touched[index(x, y)] = 1;
+    if (higher == 15 && next < level) {
+      // Coming down into a pit: the cells around come down with it, as a
+      // lowered height spreads, and are settled again from there.
+      for (int d = 0; d < 8; ++d) {
+        int nx, ny;
+        NeighbourOf(x, y, d, &nx, &ny);
+        uint32_t n = GetCell(nx, ny);
+        if (!settles(nx, ny) || CellHeightLevel(n) <= next) continue;
+        SetCell(nx, ny, WithHeightLevel(n, next), 0, 0);
+        touched[index(nx, ny)] = 1;
+        for (int e = 0; e < 8; ++e) {
+          int ox, oy;
+          NeighbourOf(nx, ny, e, &ox, &oy);
+          push(ox, oy);
+        }
+      }
+    }
     for (int d = 0; d < 8; ++d) {
       int nx, ny;
       NeighbourOf(x, y, d, &nx, &ny);

@@ -118,10 +118,10 @@ TEST(ModderScreenTest, StatusBoxFitsAndModesAreNamedUntilEscapeLeavesThem) {
   EXPECT_EQ(exact.at(470, 190 - 1), ShotColour(0x7C00));
   EXPECT_NE(exactEsc.at(470, 190 - 1), ShotColour(0x7C00));
   // The prompts differ from one another.
-  EXPECT_GT(ReadShot(tree.path("choose.tga"))
-                .Differences(ReadShot(tree.path("tool.tga")), kPromptX, kPromptY, kPromptW,
-                             kPromptH),
-            0);
+  EXPECT_GT(
+      ReadShot(tree.path("choose.tga"))
+          .Differences(ReadShot(tree.path("tool.tga")), kPromptX, kPromptY, kPromptW, kPromptH),
+      0);
 }
 
 TEST(ModderScreenTest, ZoomKeepsTheCellAtTheCentre) {
@@ -204,8 +204,8 @@ TEST(ModderScreenTest, HelpListsTheKeysAndEscapeClosesIt) {
 
 // gridsmith-render --check on a saved map: its problem lines.
 std::string Check(const EditorTree& tree, const std::string& map) {
-  std::string command = std::string(GS_PROGRAM_DIR) + "/gridsmith-render --data '" +
-                        tree.path("") + "' --check '" + map + "' 2>/dev/null";
+  std::string command = std::string(GS_PROGRAM_DIR) + "/gridsmith-render --data '" + tree.path("") +
+                        "' --check '" + map + "' 2>/dev/null";
   std::string out;
   if (FILE* p = ::popen(command.c_str(), "r")) {
     char buf[512];
@@ -226,8 +226,7 @@ TEST(ModderScreenTest, ARegionCopiedFromASlopeLeavesNoOpenSide) {
                        "\n"
                        // The raised cell stands 16 pixels higher.
                        "after 50 click 162 166\n" +
-                       SaveAs("hill") + Menu('r', 'c') + "after 100 down " +
-                       At(2, 5) +
+                       SaveAs("hill") + Menu('r', 'c') + "after 100 down " + At(2, 5) +
                        "\n"
                        "after 20 move " +
                        At(4, 5) +
@@ -252,11 +251,12 @@ TEST(ModderScreenTest, ARegionCopiedFromASlopeLeavesNoOpenSide) {
 
 TEST(ModderScreenTest, BrushesAndFillAreOneUndoStepEach) {
   EditorTree tree;
-  std::string ctrlShiftClick = "after 50 key down lctrl\nafter 20 key down lshift\n"
-                               "after 20 click " +
-                               At(1, 1) +
-                               "\n"
-                               "after 20 key up lshift\nafter 20 key up lctrl\n";
+  std::string ctrlShiftClick =
+      "after 50 key down lctrl\nafter 20 key down lshift\n"
+      "after 20 click " +
+      At(1, 1) +
+      "\n"
+      "after 20 key up lshift\nafter 20 key up lctrl\n";
   std::string script = StartScript() +
                        // Water, three cells across, twice; the second stroke undone.
                        "after 100 click 470 224\n"
