@@ -60,8 +60,8 @@ TEST_F(Seams, CellsAroundAPasteFollowItAndThePasteStaysAsCopied) {
     SetCell(5, 5, MakeTerrain(0, c.peak, 0), 1, 0);
     ASSERT_TRUE(FindOpenSides().empty());
     // The region cuts through the slopes.
-    MapRegionCopy copy{c.left,    5, c.left + 6, 5, c.targetX, c.targetY, c.targetX - c.left,
-                       c.targetY - 5};
+    MapRegionCopy copy{c.left,    5,         c.left + 6,         5,
+                       c.targetX, c.targetY, c.targetX - c.left, c.targetY - 5};
     std::vector<std::pair<int, int>> targets;
     std::vector<uint32_t> words;
     struct Collect {
