@@ -274,6 +274,23 @@ TEST(ModderScreenTest, BrushesAndFillAreOneUndoStepEach) {
                        "after 50 click " +
                        At(10, 3) +
                        "\n"
+                       // A drag with it: every cell under the brush takes the first
+                       // cell's new height once, never a second step.
+                       "after 50 down " +
+                       At(2, 12) +
+                       "\n"
+                       "after 20 move " +
+                       At(3, 12) +
+                       "\n"
+                       "after 20 move " +
+                       At(4, 12) +
+                       "\n"
+                       "after 20 move " +
+                       At(5, 12) +
+                       "\n"
+                       "after 20 up " +
+                       At(5, 12) +
+                       "\n"
                        "after 50 click 475 175\n"
                        // Lava filled over the plain ground, saved, undone, saved.
                        "after 100 click 470 249\n" +
@@ -292,12 +309,20 @@ TEST(ModderScreenTest, BrushesAndFillAreOneUndoStepEach) {
   }
   EXPECT_EQ(Slot(SavedTerrain(unfilled, 5, 5)), 1);
   auto raised = CellsWhere(unfilled, [](int w) { return Height(w) > 0; });
-  ASSERT_EQ(raised.size(), 4u);
+  int clicked = 0, dragged = 0;
   for (auto [x, y] : raised) {
-    EXPECT_EQ(Height(SavedTerrain(unfilled, x, y)), 1);
-    EXPECT_GE(x, 10);
-    EXPECT_LE(x, 12);
+    EXPECT_EQ(Height(SavedTerrain(unfilled, x, y)), 1) << x << "," << y;
+    if (y < 8) {
+      EXPECT_GE(x, 10);
+      EXPECT_LE(x, 12);
+      ++clicked;
+    } else {
+      EXPECT_LE(x, 8) << x << "," << y;
+      ++dragged;
+    }
   }
+  EXPECT_EQ(clicked, 4);
+  EXPECT_GE(dragged, 8);  // two cells across, four steps
   EXPECT_TRUE(CellsWhere(unfilled, [](int w) { return Slot(w) == 2; }).empty());
 
   // The fill took every plain cell joined to (1, 1): not the water, not the
@@ -311,7 +336,9 @@ TEST(ModderScreenTest, BrushesAndFillAreOneUndoStepEach) {
       EXPECT_EQ(Height(after), Height(before));
       lava += plain;
     }
-  EXPECT_GT(lava, 71 * 70 - 20);
+  // Every cell but the water and the raised ones was plain: the fill reached
+  // all of the map.
+  EXPECT_EQ(lava, static_cast<int>(71 * 70 - water.size() - raised.size()));
 }
 
 }  // namespace
