@@ -27,6 +27,8 @@ bool Inside(const Window* w, int32_t x, int32_t y) { return w && PointInRect(w->
 
 bool CtrlHeld() { return gEventQueue && (gEventQueue->modifiers & MOD_CTRL); }
 
+bool ShiftHeld() { return gEventQueue && (gEventQueue->modifiers & MOD_SHIFT); }
+
 }  // namespace gs
 
 using namespace gs;
@@ -63,6 +65,8 @@ MsgArg Init(Dialog* d) {
   g.hoverX = g.hoverY = -1;
   g.dragSlot = g.dragHeight = 0;
   g.lastSlot = g.lastHeight = 0;
+  g.brush = 1;
+  g.zoomCentreX = g.zoomCentreY = g.zoomScrollX = g.zoomScrollY = -1;
   ResetToolState();
   SetToolHistoryHooks(
       ToolHistoryHooks{[](const char*) { BeginMapEdit(); }, [](bool) { EndMapEdit(); }});
@@ -124,7 +128,10 @@ MsgArg HandleMain(Dialog* d, uint32_t message, MsgArg a, MsgArg b) {
       return RightButton(d, static_cast<int32_t>(a), static_cast<int32_t>(b));
     case MSG_LBUTTONUP:
     case MSG_RBUTTONUP:
-      if (gGridsmith.regionMode == 1) gGridsmith.regionMode = 0;
+      if (gGridsmith.regionMode == 1) {
+        gGridsmith.regionMode = 0;
+        DrawModePrompt();
+      }
       gGridsmith.dragSlot = gGridsmith.dragHeight = 0;
       ClosePaintEdit();
       return 0;

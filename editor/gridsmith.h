@@ -89,6 +89,12 @@ struct GridsmithState {
   // What the last press painted (kept after the release, for the "+" key).
   uint32_t lastSlot = 0;
   uint32_t lastHeight = 0;
+  // The cell the last zoom kept at the view's middle, and the scroll it
+  // left: zooming again from there keeps that same cell, so that the
+  // middle does not drift where a cell cannot sit exactly in the middle.
+  int32_t zoomCentreX = -1, zoomCentreY = -1;
+  int32_t zoomScrollX = -1, zoomScrollY = -1;
+  int32_t brush = 1;       // cells across that a tile or height click paints: 1, 2 or 3
   int32_t regionMode = 0;  // 1 choosing, 2 copying
   MapRegionCopy region{-1, -1, -1, -1, -1, -1, -1, -1};
   TimerRecord* timer = nullptr;

@@ -1,15 +1,22 @@
 // The main screen's commands: the menu bar, its buttons and its keys.
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
+#include "base/hooks.h"
 #include "editor/gridsmith.h"
 #include "editor/gs_main.h"
 #include "editor/tools.h"
 #include "editor/undo.h"
+#include "editor/winmain.h"
+#include "graphics/font.h"
 #include "graphics/scene.h"
 #include "map/map34.h"
 #include "map/map34int.h"
 #include "map/map34til.h"
 #include "mapui/mapview.h"
+#include "platform/scancodes.h"
 #include "system/event.h"
 #include "toolkit/dialog.h"
 #include "toolkit/menubar.h"
@@ -36,6 +43,11 @@ void ShowBuildings(Dialog* d) {
   DrawMapView(view, 1, nullptr);
 }
 
+// The cell at the middle of the main view, or false when none is there.
+bool CentreCell(MapView* v, int* x, int* y) {
+  return v && PickMapCell(v, v->x + v->width / 2, v->y + v->height / 2, x, y);
+}
+
 void Zoom(Dialog* d, int32_t id) {
   int z = SceneZoom(), next;
   if (id == MAIN_ZOOM_OUT) {
@@ -45,8 +57,49 @@ void Zoom(Dialog* d, int32_t id) {
     if (z == 8) return;
     next = z == 2 ? 4 : 8;
   }
+  GridsmithState& g = gGridsmith;
+  MapView* v = g.mainView;
+  int cx = -1, cy = -1;
+  bool centred;
+  if (v && g.zoomCentreX >= 0 && v->scrollX == g.zoomScrollX && v->scrollY == g.zoomScrollY) {
+    cx = g.zoomCentreX;
+    cy = g.zoomCentreY;
+    centred = true;
+  } else {
+    centred = CentreCell(v, &cx, &cy);
+  }
   SetSceneZoom(next);
-  SetMapViewZoom(gGridsmith.mainView, -1, id == MAIN_ZOOM_OUT ? -1 : 1);
+  SetMapViewZoom(v, -1, id == MAIN_ZOOM_OUT ? -1 : 1);
+  // The cell that was in the middle stays there: scroll by what it moved,
+  // then, where the middle falls between cells, the nearest scroll that
+  // shows that cell there.
+  if (centred) {
+    int nx, ny;
+    if (CentreCell(v, &nx, &ny) && (nx != cx || ny != cy))
+      ScrollMapViewTo(v, std::max(0, v->scrollX + cx - nx), std::max(0, v->scrollY + cy - ny), 0);
+    if (CentreCell(v, &nx, &ny) && (nx != cx || ny != cy)) {
+      const int sx = v->scrollX, sy = v->scrollY;
+      int bestX = sx, bestY = sy, best = std::abs(nx - cx) + std::abs(ny - cy);
+      for (int dy = -1; dy <= 1 && best; ++dy)
+        for (int dx = -1; dx <= 1 && best; ++dx) {
+          if (sx + dx < 0 || sy + dy < 0) continue;
+          ScrollMapViewTo(v, sx + dx, sy + dy, 0);
+          if (!CentreCell(v, &nx, &ny)) continue;
+          int off = std::abs(nx - cx) + std::abs(ny - cy);
+          if (off < best) {
+            best = off;
+            bestX = v->scrollX;
+            bestY = v->scrollY;
+          }
+        }
+      ScrollMapViewTo(v, bestX, bestY, 0);
+    }
+    RedrawMainView();
+    g.zoomCentreX = cx;
+    g.zoomCentreY = cy;
+    g.zoomScrollX = v->scrollX;
+    g.zoomScrollY = v->scrollY;
+  }
   UpdateMapScrollBars(d);
 }
 
@@ -78,9 +131,76 @@ void UndoCommand(Dialog* d, bool redo) {
   UpdateUndoMenu();
 }
 
+// The help box: the editor strings from HELP_FIRST_LINE on, one a line,
+// drawn over the dialog "Help" (its Done button ends it).
+constexpr int HELP_FIRST_LINE = 31100;
+constexpr int HELP_MAX_LINES = 24;
+constexpr int32_t HELP_TEXT_X = 18, HELP_TEXT_Y = 14, HELP_LINE_STEP = 16;
+
+bool HelpLine(int i, const char** text) {
+  const char* t = EditorString(HELP_FIRST_LINE + i);
+  if (!t || !*t || std::strcmp(t, "(null)") == 0) return false;
+  *text = t;
+  return true;
+}
+
+MsgArg HelpProc(Dialog* d, uint32_t message, MsgArg a, MsgArg) {
+  if (message == MSG_CLICKED && a == CMD_QUIT) {
+    EndDialog(d, 1);
+    return 1;
+  }
+  if (message == MSG_PAINT) {
+    PointerHidden hidden;
+    const char* text;
+    for (int i = 0; i < HELP_MAX_LINES && HelpLine(i, &text); ++i)
+      DrawText(d->x + HELP_TEXT_X, d->y + HELP_TEXT_Y + HELP_LINE_STEP * i, text, -1, WHITE, -1, -1,
+               ToolkitMainFont(), 0);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace gs {
+
+void ShowHelp(Dialog*) {
+  Dialog* dialog = CreateDialog(new Dialog, nullptr, "GRIDSMITH.RES", "Help");
+  if (!dialog) return;
+  DoModal(dialog, HelpProc);
+  dialog->Destroy(2);
+  RedrawMainViews();
+  RepaintMainScreenParts();
+}
+
+bool LeaveActiveMode() {
+  GridsmithState& g = gGridsmith;
+  bool left = false;
+  if (gTools.buildingTool != BUILDING_TOOL_NONE || gTools.spriteTool != SPRITE_TOOL_NONE) {
+    gTools.buildingTool = BUILDING_TOOL_NONE;
+    gTools.spriteTool = SPRITE_TOOL_NONE;
+    left = true;
+  }
+  if (g.regionMode == 1) {
+    // Choosing: the region half drawn is forgotten.
+    RegionCommand(CMD_REGION_FORGET);
+    left = true;
+  } else if (g.regionMode == 2) {
+    // Copy armed: disarmed; the region stays chosen for the next Copy.
+    MapRegionCopy& r = g.region;
+    MapRegion area{r.left, r.top, r.right, r.bottom};
+    SetRegionMark(g.mainView, &area, 0);
+    g.regionMode = 0;
+    RedrawMainView();
+    left = true;
+  }
+  if (g.exactTile) {
+    g.exactTile = 0;
+    left = true;
+  }
+  if (left) RepaintMainScreenParts();
+  return left;
+}
 
 void RegionCommand(int32_t id) {
   MapRegionCopy& r = gGridsmith.region;
@@ -91,17 +211,20 @@ void RegionCommand(int32_t id) {
       ResetRegion();
       gGridsmith.regionMode = 1;
       RedrawMainView();
+      DrawModePrompt();
       break;
     case CMD_REGION_COPY:
       if (r.left < 0 || r.right < 0) break;
       gGridsmith.regionMode = 2;
       SetRegionMark(gGridsmith.mainView, &area, MAP34_LIGHTEN);
       RedrawMainView();
+      DrawModePrompt();
       break;
     case CMD_REGION_FORGET:
       if (r.left >= 0 && r.right >= 0) SetRegionMark(gGridsmith.mainView, &area, 0);
       ResetRegion();
       RedrawMainView();
+      DrawModePrompt();
       break;
   }
 }
@@ -170,13 +293,28 @@ MsgArg Command(Dialog* d, int32_t id, MsgArg value) {
 MsgArg Key(MsgArg a, MsgArg b) {
   int scan = static_cast<int>(a & KEY_SCAN_MASK);
   Dialog* d = gGridsmith.dialog;
-  // Escape ends the editor (the dialog's own handling), after the question.
-  if (b == 27 && !ConfirmDiscardOrSave(d)) return 1;
   if (a & MOD_CTRL) {
     if (scan == SCAN_UNDO_Z || scan == SCAN_REDO_Y) {
       UndoCommand(d, scan == SCAN_REDO_Y || (a & MOD_SHIFT));
       return 1;
     }
+  }
+  if (scan == SCAN_ESCAPE || b == 27) {
+    if (LeaveActiveMode()) return 1;
+    // No mode: Escape ends the editor as the toolkit ends any dialog, once
+    // unsaved changes were saved or given up.
+    return ConfirmDiscardOrSave(d) ? 0 : 1;
+  }
+  if (scan == SCAN_F1) {
+    ShowHelp(d);
+    return 1;
+  }
+  if (b == '[' || b == ']') {
+    GridsmithState& g = gGridsmith;
+    g.brush = std::clamp(g.brush + (b == ']' ? 1 : -1), 1, 3);
+    PointerHidden hidden;
+    FillStatusBox(g.hoverX, g.hoverY);
+    return 1;
   }
   switch (scan) {
     case 72:

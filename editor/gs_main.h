@@ -19,11 +19,20 @@ constexpr uint32_t RED = 0x7C00;
 bool HeightPage();
 bool Inside(const Window* w, int32_t x, int32_t y);
 bool CtrlHeld();
+bool ShiftHeld();
+
+// The brush's cells around (x, y): a diamond of brush x brush cells on the
+// staggered grid, (x, y) first. Cells off the grid are left out.
+int BrushCells(int x, int y, int brush, int out[9][2]);
 
 // ---- gs_screen.cpp
 
 // The status box for cell (x, y); x -1 leaves only the blank coordinates.
 void FillStatusBox(int x, int y);
+// The status box's two lines for cell (x, y): "X,Y hH" with " bB" for a
+// building's height, then "T[v] sS xN" (tile, "v" for its variant, slot,
+// brush size); only the brush with x -1.
+void StatusLines(int x, int y, std::string* first, std::string* second);
 MsgArg OwnerDraw(MsgArg id, MsgArg b);
 MsgArg Paint(MsgArg a, MsgArg b);
 
@@ -39,12 +48,21 @@ bool DragPaintCell(int x, int y);
 MsgArg MouseMove(int32_t x, int32_t y);
 MsgArg LeftButton(Dialog* d, int32_t x, int32_t y);
 MsgArg RightButton(Dialog* d, int32_t x, int32_t y);
+// Paints the cell under (x, y) and every cell joined to it by its edges that
+// has its slot and its height with the current slot: one step of the
+// history. 1 when a cell changed.
+int FillArea(int32_t x, int32_t y);
 
 // ---- gs_commands.cpp
 
 MsgArg Command(Dialog* d, int32_t id, MsgArg value);
 MsgArg Key(MsgArg a, MsgArg b);
 void RegionCommand(int32_t id);
+// Ends the mode the next click would serve (exact tiles, choosing a region,
+// Copy armed, a building or sprite tool); false when none was active.
+bool LeaveActiveMode();
+// F1: every key and mouse action of the main screen in a box.
+void ShowHelp(Dialog* d);
 
 // ---- gs_safety.cpp
 

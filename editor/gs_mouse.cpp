@@ -1,5 +1,6 @@
 // Painting the map with the mouse and what the main screen's buttons do.
 #include <algorithm>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/hooks.h"
@@ -9,6 +10,7 @@
 #include "map/map34.h"
 #include "map/map34adj.h"
 #include "map/map34til.h"
+#include "map/mapseams.h"
 #include "mapui/mapview.h"
 #include "system/event.h"
 #include "toolkit/dialog.h"
@@ -62,16 +64,48 @@ void ClosePaintEdit() {
 
 void ForgetPaintEdit() { g_editOpen = false; }
 
+int BrushCells(int x, int y, int brush, int out[9][2]) {
+  // Steps north-east (direction 1) and south-east (direction 2) from the
+  // cell; a brush of three starts one step back each way, so the clicked
+  // cell is its middle.
+  int n = 0;
+  out[n][0] = x;
+  out[n][1] = y;
+  if (IsMapCell(x, y)) ++n;
+  int from = brush >= 3 ? -1 : 0, to = brush >= 3 ? 1 : brush - 1;
+  for (int a = from; a <= to; ++a)
+    for (int b = from; b <= to; ++b) {
+      if (a == 0 && b == 0) continue;
+      int cx = x, cy = y;
+      for (int i = 0; i < (a < 0 ? -a : a); ++i) NeighbourOf(cx, cy, a < 0 ? 3 : 1, &cx, &cy);
+      for (int i = 0; i < (b < 0 ? -b : b); ++i) NeighbourOf(cx, cy, b < 0 ? 0 : 2, &cx, &cy);
+      if (!IsMapCell(cx, cy)) continue;
+      out[n][0] = cx;
+      out[n][1] = cy;
+      ++n;
+    }
+  return n;
+}
+
 bool DragPaintCell(int x, int y) {
   if (x == -1 || gGridsmith.exactTile) return false;
   if (SlotTilesetKind(gGridsmith.currentSlot) == TILESET_FIXED) return false;
   if (!gGridsmith.dragSlot && !gGridsmith.dragHeight) return false;
-  uint32_t w = GetCell(x, y);
-  if (gGridsmith.dragSlot)
-    w = (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | (gGridsmith.dragSlot & MAP34_SLOT_MASK);
-  if (gGridsmith.dragHeight)
-    w = (w & ~MAP34_HEIGHT_MASK) | (gGridsmith.dragHeight & MAP34_HEIGHT_MASK);
-  SetCell(x, y, w, 1, 1);
+  int cells[9][2];
+  int n = BrushCells(x, y, gGridsmith.brush, cells);
+  for (int i = 0; i < n; ++i) {
+    uint32_t w = GetCell(cells[i][0], cells[i][1]);
+    if (w == MAP34_BORDER_CELL) continue;
+    if (gGridsmith.dragSlot)
+      w = (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | (gGridsmith.dragSlot & MAP34_SLOT_MASK);
+    if (gGridsmith.dragHeight) {
+      // The height brush leaves the cells it cannot raise as they are.
+      int kind = SlotTilesetKind(CellSlot(w));
+      if (i > 0 && (kind == TILESET_BLEND || kind == TILESET_FIXED || kind < 0)) continue;
+      w = (w & ~MAP34_HEIGHT_MASK) | (gGridsmith.dragHeight & MAP34_HEIGHT_MASK);
+    }
+    SetCell(cells[i][0], cells[i][1], w, 1, 1);
+  }
   return true;
 }
 
@@ -141,6 +175,9 @@ MsgArg LeftButton(Dialog* d, int32_t x, int32_t y) {
     RedrawMainViews();
     return 1;
   }
+  if (CtrlHeld() && ShiftHeld() && g.regionMode == 0 && gTools.buildingTool == BUILDING_TOOL_NONE &&
+      gTools.spriteTool == SPRITE_TOOL_NONE)
+    return FillArea(x, y);
   if (CtrlHeld()) RegionCommand(CMD_REGION_COPY);
   if (g.regionMode == 1 || g.regionMode == 2) {
     int X, Y;
@@ -165,7 +202,14 @@ MsgArg LeftButton(Dialog* d, int32_t x, int32_t y) {
     SetRegionMark(g.mainView, &area, 0);
     BeginMapEdit();
     CopyMapRegion(&r);
+    // The cells around the paste follow it, so that no side stays open.
+    SettleAroundRegionCopy(&r);
     EndMapEdit();
+    // One paste per Copy; with Shift held the copy stays armed.
+    if (!ShiftHeld()) {
+      g.regionMode = 0;
+      DrawModePrompt();
+    }
     RedrawMainView();
     return 1;
   }
@@ -198,15 +242,18 @@ MsgArg RightButton(Dialog* d, int32_t x, int32_t y) {
 
 }  // namespace gs
 
-int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
+namespace {
+
+// One cell of a paint: what PaintCell does to the cell (X, Y). The first
+// cell of the brush sets what a drag goes on painting.
+int PaintOneCell(uint32_t message, int X, int Y, int32_t step, bool first) {
   GridsmithState& g = gGridsmith;
-  int X, Y;
-  if (!g.mainView || !PickMapCell(g.mainView, x, y, &X, &Y)) return 0;
   if (!IsMapCell(X, Y)) return 0;
   uint32_t w = GetCell(X, Y);
   if (w == MAP34_BORDER_CELL) return 0;
   int kind = SlotTilesetKind(CellSlot(w));
   uint32_t slot = static_cast<uint32_t>(g.currentSlot);
+  uint32_t dragSlot = 0, dragHeight = 0;
   if (step == -1) {
     // The tile page paints the current slot's tiles: an empty slot has none.
     if (!IsTilesetLoaded(g.currentSlot)) return 0;
@@ -224,7 +271,7 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
         w = WithTileCode((w & ~MAP34_SLOT_MASK) | slot, g.currMiscTile);
         SetCell(X, Y, w, 0, 1);
       }
-      g.dragSlot = CellSlot(w) | 0x70;
+      dragSlot = CellSlot(w) | 0x70;
     } else {
       if (kind < 0) return 0;  // a cell of an empty slot has no variants
       int t = CellTileCode(w);
@@ -232,10 +279,12 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
       OpenPaintEdit();
       w = WithTileCode((w & ~MAP34_SLOT_MASK) | slot, (t + 128) % 512);
       SetCell(X, Y, w, 0, 1);
-      g.dragSlot = slot | 0x70;
+      dragSlot = slot | 0x70;
     }
-    g.lastSlot = g.dragSlot;
-    g.lastHeight = 0;
+    if (first) {
+      g.dragSlot = g.lastSlot = dragSlot;
+      g.lastHeight = 0;
+    }
     return 1;
   }
   if (kind == TILESET_BLEND || kind == TILESET_FIXED || kind < 0) return 0;
@@ -244,8 +293,89 @@ int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
   OpenPaintEdit();
   w = WithTileCode((w & ~MAP34_HEIGHT_MASK) | static_cast<uint32_t>(height), 0);
   SetCell(X, Y, w, 1, 1);
-  g.dragHeight = static_cast<uint32_t>(height) | 0x0F;
-  g.lastHeight = g.dragHeight;
-  g.lastSlot = 0;
+  dragHeight = static_cast<uint32_t>(height) | 0x0F;
+  if (first) {
+    g.dragHeight = g.lastHeight = dragHeight;
+    g.lastSlot = 0;
+  }
   return 1;
 }
+
+}  // namespace
+
+int PaintCell(uint32_t message, int32_t x, int32_t y, int32_t step) {
+  GridsmithState& g = gGridsmith;
+  int X, Y;
+  if (!g.mainView || !PickMapCell(g.mainView, x, y, &X, &Y)) return 0;
+  if (!IsMapCell(X, Y)) return 0;
+  if (GetCell(X, Y) == MAP34_BORDER_CELL) return 0;
+  // The variant flip is for the one cell; tiles and heights take the brush.
+  bool variant = step == -1 && message != MSG_LBUTTONDOWN;
+  int cells[9][2];
+  int n = BrushCells(X, Y, variant ? 1 : g.brush, cells);
+  // Each cell of the height brush moves one step from its own height, taken
+  // before any of them moved.
+  std::vector<uint32_t> before;
+  for (int i = 0; i < n; ++i) before.push_back(GetCell(cells[i][0], cells[i][1]));
+  int result = 0;
+  for (int i = 0; i < n; ++i) {
+    if (step != -1 && i > 0) {
+      uint32_t now = GetCell(cells[i][0], cells[i][1]);
+      // Raised already by the spreading of an earlier cell's change.
+      int moved = CellHeightLevel(now) - CellHeightLevel(before[i]);
+      if ((step > 0 && moved > 0) || (step < 0 && moved < 0)) continue;
+    }
+    int r = PaintOneCell(message, cells[i][0], cells[i][1], step, i == 0);
+    if (i == 0) result = r;
+  }
+  return result;
+}
+
+namespace gs {
+
+int FillArea(int32_t x, int32_t y) {
+  GridsmithState& g = gGridsmith;
+  int X, Y;
+  if (!g.mainView || !Inside(g.mainView, x, y) || !PickMapCell(g.mainView, x, y, &X, &Y)) return 0;
+  if (!IsMapCell(X, Y) || !IsTilesetLoaded(g.currentSlot)) return 0;
+  uint32_t seed = GetCell(X, Y);
+  if (seed == MAP34_BORDER_CELL || CellSlot(seed) == static_cast<int>(MAP34_BORDER_SLOT)) return 0;
+  const int slot = CellSlot(seed), level = CellHeightLevel(seed);
+  if (slot == g.currentSlot && !g.exactTile) return 0;  // nothing would change
+  if (g.exactTile && g.currMiscTile == -1) return 0;
+  // The cells joined by their edges, found before any of them changes.
+  const int rows = MapRows() + 8;
+  std::vector<uint8_t> seen(static_cast<size_t>(MapColumns()) * rows, 0);
+  auto index = [&](int cx, int cy) { return static_cast<size_t>(cx) * rows + (cy + 4); };
+  std::vector<std::pair<int, int>> cells{{X, Y}};
+  seen[index(X, Y)] = 1;
+  for (size_t i = 0; i < cells.size(); ++i)
+    for (int d = 0; d < 4; ++d) {
+      int nx, ny;
+      NeighbourOf(cells[i].first, cells[i].second, d, &nx, &ny);
+      if (!IsMapCell(nx, ny) || seen[index(nx, ny)]) continue;
+      uint32_t n = GetCell(nx, ny);
+      if (n == MAP34_BORDER_CELL || CellSlot(n) != slot || CellHeightLevel(n) != level) continue;
+      seen[index(nx, ny)] = 1;
+      cells.push_back({nx, ny});
+    }
+  const bool fixed = SlotTilesetKind(g.currentSlot) == TILESET_FIXED;
+  const uint32_t to = static_cast<uint32_t>(g.currentSlot);
+  BeginMapEdit();
+  for (auto [cx, cy] : cells) {
+    uint32_t w = GetCell(cx, cy);
+    if (g.exactTile) {
+      SetCell(cx, cy, WithTileCode((w & ~MAP34_SLOT_MASK) | to, g.currMiscTile), 0, 0);
+    } else if (fixed) {
+      SetCell(cx, cy, (w & ~MAP34_SLOT_MASK) | to, 0, 0);
+    } else {
+      // As painting does: the adjacency rules choose the tiles around.
+      SetCell(cx, cy, (w & ~(MAP34_SLOT_MASK | MAP34_TILE_MASK)) | to, 1, 0);
+    }
+  }
+  EndMapEdit();
+  RedrawMainViews();
+  return 1;
+}
+
+}  // namespace gs

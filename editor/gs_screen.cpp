@@ -1,8 +1,11 @@
 // What the main screen draws itself: the current-tile box, the status box,
 // the slot buttons, the prompt line and the tile list's rows.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/hooks.h"
@@ -13,6 +16,7 @@
 #include "editor/winmain.h"
 #include "graphics/font.h"
 #include "graphics/gfx.h"
+#include "graphics/gfx_io.h"
 #include "map/map34.h"
 #include "map/map34til.h"
 #include "mapui/mapview.h"
@@ -31,6 +35,10 @@ constexpr int PROMPT_DESTROY_BUILDING = 31004;
 constexpr int PROMPT_PLACE_SPRITE = 32000;
 constexpr int PROMPT_EDIT_SPRITE = 32001;
 constexpr int PROMPT_DELETE_SPRITE = 32003;
+constexpr int PROMPT_ESC_LEAVES = 31005;
+constexpr int PROMPT_EXACT_TILE = 31006;
+constexpr int PROMPT_REGION_CHOOSE = 31007;
+constexpr int PROMPT_REGION_COPY = 31008;
 
 // The first tile a tileset kind leaves to be chosen by hand in the tile list
 // (kind 1 starts where kind 3 does there).
@@ -104,24 +112,75 @@ void DrawSlotButton(int slot, int32_t frame) {
   PopClip();
 }
 
+// The status box's font: the fixed 6 x 10 one, so that both lines fit the
+// 64 x 20 box; the toolkit's small font when the data has none.
+const Font* StatusFont() {
+  static const Font* font = [] {
+    GfxFile f = OpenGfxFile("610FULL.FNT");
+    std::vector<uint8_t> bytes;
+    Font* loaded = ReadRest(f, &bytes) ? ParseFont(bytes.data(), bytes.size()) : nullptr;
+    return loaded ? static_cast<const Font*>(loaded) : GetToolkitFont();
+  }();
+  return font;
+}
+
+// Makes a line fit the box's width: without its spaces when it is too wide.
+std::string Fitted(std::string line, const Font* font) {
+  const int room = STATUS_BOX_RECT.width - 2;
+  if (TextWidth(line.c_str(), font, -1) <= room) return line;
+  line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+  return line;
+}
+
 }  // namespace
 
 namespace gs {
 
+void StatusLines(int x, int y, std::string* first, std::string* second) {
+  const Font* font = StatusFont();
+  char line[64];
+  uint32_t w = GetCell(x, y);
+  if (x == -1) {
+    *first = "";
+  } else {
+    // Column, row, terrain height, and the building's height where one stands.
+    int building =
+        static_cast<int>((w & MAP34_BUILDING_HEIGHT_MASK) >> MAP34_BUILDING_HEIGHT_SHIFT);
+    std::snprintf(line, sizeof line, "%d,%d h%d", x, y, CellHeightLevel(w));
+    *first = line;
+    if (building) {
+      std::snprintf(line, sizeof line, " b%d", building);
+      *first += line;
+    }
+    *first = Fitted(*first, font);
+  }
+  // Tile number ("v": its variant, tile + 128), slot, brush size.
+  if (x == -1) {
+    std::snprintf(line, sizeof line, "x%d", static_cast<int>(gGridsmith.brush));
+  } else {
+    int code = CellTileCode(w);
+    std::snprintf(line, sizeof line, "%d%s s%d x%d", code & 0x7F, (code & 0x80) ? "v" : "",
+                  CellSlot(w), static_cast<int>(gGridsmith.brush));
+  }
+  *second = Fitted(line, font);
+}
+
+}  // namespace gs
+
+namespace {}  // namespace
+
+namespace gs {
+
 void FillStatusBox(int x, int y) {
-  const Font* small = GetToolkitFont();
+  const Font* font = StatusFont();
   FillRect(STATUS_BOX_RECT.x, STATUS_BOX_RECT.y, STATUS_BOX_RECT.width, STATUS_BOX_RECT.height,
            MAIN_BACK_COLOUR);
-  uint32_t w = GetCell(x, y);
-  char line[64];
-  std::snprintf(line, sizeof line, " %2d,%2d,%2d ", x, y,
-                static_cast<int>((w & MAP34_BUILDING_HEIGHT_MASK) >> MAP34_BUILDING_HEIGHT_SHIFT));
+  std::string first, second;
+  StatusLines(x, y, &first, &second);
   PushNewClipRect(STATUS_BOX_RECT);
-  DrawText(STATUS_BOX_RECT.x, STATUS_BOX_RECT.y, line, -1, WHITE, -1, -1, small, 0);
-  if (x != -1) {
-    std::snprintf(line, sizeof line, "%d, %s", CellTileNumber(w), GetSlotName(CellSlot(w)));
-    DrawText(STATUS_BOX_RECT.x, STATUS_BOX_RECT.y + 10, line, -1, WHITE, -1, -1, small, 0);
-  }
+  DrawText(STATUS_BOX_RECT.x + 2, STATUS_BOX_RECT.y, first.c_str(), -1, WHITE, -1, -1, font, 0);
+  DrawText(STATUS_BOX_RECT.x + 2, STATUS_BOX_RECT.y + STATUS_BOX_RECT.height / 2, second.c_str(),
+           -1, WHITE, -1, -1, font, 0);
   PopClip();
 }
 
@@ -231,11 +290,19 @@ void DrawModePrompt() {
           break;
       }
   }
+  // Then the modes a click serves, while they last.
+  if (!id && gGridsmith.regionMode == 1) id = PROMPT_REGION_CHOOSE;
+  if (!id && gGridsmith.regionMode == 2) id = PROMPT_REGION_COPY;
+  if (!id && gGridsmith.exactTile) id = PROMPT_EXACT_TILE;
   PointerHidden hidden;
   FillRect(PROMPT_RECT.x, PROMPT_RECT.y, PROMPT_RECT.width, PROMPT_RECT.height, MAIN_BACK_COLOUR);
   if (id) {
+    std::string text = std::string(EditorString(id)) + ". " + EditorString(PROMPT_ESC_LEAVES);
+    // A text too long for the main font takes the narrow one.
+    const Font* font = ToolkitMainFont();
+    if (TextWidth(text.c_str(), font, -1) > PROMPT_RECT.width - 2) font = StatusFont();
     PushNewClipRect(PROMPT_RECT);
-    DrawText(2, 462, EditorString(id), -1, MAIN_TEXT_COLOUR, -1, -1, ToolkitMainFont(), 0);
+    DrawText(2, 462, text.c_str(), -1, MAIN_TEXT_COLOUR, -1, -1, font, 0);
     PopClip();
   } else {
     DrawPromptNote();

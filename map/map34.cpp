@@ -262,7 +262,8 @@ bool SameBuilding(const Building& a, const Building& b) {
          a.destroyActionSet == b.destroyActionSet && a.destroyAction == b.destroyAction &&
          a.cellClass == b.cellClass && a.destroyedClass == b.destroyedClass &&
          a.destroyable == b.destroyable && a.flags == b.flags && a.extra == b.extra &&
-         a.savedDestroyable == b.savedDestroyable;
+         a.savedDestroyable == b.savedDestroyable && a.savedCellClass == b.savedCellClass &&
+         a.hasSavedCellClass == b.hasSavedCellClass;
 }
 
 template <typename T, typename Same>

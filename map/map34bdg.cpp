@@ -401,6 +401,8 @@ void DestroyBuildingAt(int x, int y, MapView* view) {
     (gBuildings.playSound ? gBuildings.playSound : gHooks.playSound)(BUILDING_EXPLOSION_SOUND);
   ExplosionSprites(b);
   StampBuilding(b, -1);
+  b->savedCellClass = b->cellClass;
+  b->hasSavedCellClass = true;
   b->cellClass = b->destroyedClass;
   ApplyBuildingClass(b);
   BuildingPicture* destroyed = GetBuildingPicture(path.c_str());
@@ -427,6 +429,11 @@ void RestoreBuildings() {
     // destroyed version exists, so it can be destroyed again.
     b->destroyable = b->savedDestroyable ? b->savedDestroyable : BUILDING_DESTROYABLE;
     b->savedDestroyable = 0;
+    // The class it had before it was destroyed in this session; one that
+    // came destroyed from the file keeps the file's class (the file has no
+    // place for the other).
+    if (b->hasSavedCellClass) b->cellClass = b->savedCellClass;
+    b->hasSavedCellClass = false;
     StampBuilding(b, 1);
     ApplyBuildingClass(b);
   }

@@ -116,6 +116,9 @@ struct Building {
   uint8_t flags = 0;
   uint8_t extra = 0;
   uint32_t savedDestroyable = 0;
+  // The movement class before Destroy in this session, for Restore all.
+  uint32_t savedCellClass = 0;
+  bool hasSavedCellClass = false;
 };
 
 // The cell a footprint cell covers when the building stands at (mapX, mapY).

@@ -96,6 +96,8 @@ std::vector<BuildingValues> CaptureBuildings() {
     v.flags = b->flags;
     v.extra = b->extra;
     v.savedDestroyable = b->savedDestroyable;
+    v.savedCellClass = b->savedCellClass;
+    v.hasSavedCellClass = b->hasSavedCellClass;
     out.push_back(std::move(v));
   }
   return out;

@@ -45,6 +45,8 @@ struct BuildingValues {
   uint32_t cellClass = 0, destroyedClass = 0, destroyable = 0;
   uint8_t flags = 0, extra = 0;
   uint32_t savedDestroyable = 0;
+  uint32_t savedCellClass = 0;
+  bool hasSavedCellClass = false;
   bool operator==(const BuildingValues&) const = default;
 };
 

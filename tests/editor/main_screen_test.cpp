@@ -184,7 +184,7 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
                        "after 50 click 470 199\n"
                        "after 50 click 580 175\n"
                        "after 50 click " +
-                       At(10, 9) +
+                       At(11, 2) +
                        "\n"
                        "after 50 down " +
                        At(3, 11) +
@@ -204,7 +204,8 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
                        "after 50 click 475 175\n"
                        // Region: the diamond of (3, 5), (4, 4), (4, 5), (5, 5), chosen by
                        // dragging from its west to its east corner, copied with (3, 5) on
-                       // (3, 9), then again by a Ctrl+click with (3, 5) on (7, 9).
+                       // (3, 9) with Shift held, which keeps Copy armed, then again with
+                       // (3, 5) on (9, 9), which disarms it: a third click paints.
                        + Menu('r', 'c') + "after 100 down " + At(3, 5) +
                        "\n"
                        "after 20 move " +
@@ -214,10 +215,15 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
                        At(5, 5) +
                        "\n"
                        "after 20 up " +
-                       At(5, 5) + "\n" + Menu('r', 'o') + "after 100 click " + At(3, 9) +
+                       At(5, 5) + "\n" + Menu('r', 'o') + "after 50 key down lshift\n" +
+                       "after 100 click " + At(3, 9) +
+                       "\n"
+                       "after 50 key up lshift\n"
+                       "after 100 click " +
+                       At(9, 9) +
                        "\n"
                        "after 100 click " +
-                       At(7, 9) + "\n" + Menu('r', 'f') + Menu('f', 'a') +
+                       At(15, 9) + "\n" + Menu('r', 'f') + Menu('f', 'a') +
                        "after 300 type painted\n"
                        "after 50 press enter\n"
                        "after 300 type paint test\n"
@@ -241,7 +247,7 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
   // raised cell moves up from under the pointer, so the cell below it can
   // be passed too); their neighbours stay at 0 (one level apart is
   // allowed), and the lowering at level 0 changed nothing.
-  EXPECT_EQ(Height(SavedTerrain(map, 10, 9)), 1);
+  EXPECT_EQ(Height(SavedTerrain(map, 11, 2)), 1);
   EXPECT_EQ(Height(SavedTerrain(map, 3, 11)), 1);
   EXPECT_EQ(Height(SavedTerrain(map, 4, 11)), 1);
   int raised = 0;
@@ -258,13 +264,14 @@ TEST(MainScreenTest, PaintsTilesHeightsExactTilesVariantsAndCopiesARegion) {
     return rows;
   }();
   EXPECT_EQ(Height(SavedTerrain(map, 8, 12)), 0);
-  // The region's four cells, twice.
-  for (int dx : {0, 4}) {
+  // The region's four cells, twice, and not a third time.
+  for (int dx : {0, 6}) {
     EXPECT_EQ(Slot(SavedTerrain(map, 3 + dx, 9)), 1) << dx;
     EXPECT_EQ(SavedTerrain(map, 3 + dx, 9), SavedTerrain(map, 3, 5)) << dx;
     EXPECT_EQ(SavedTerrain(map, 4 + dx, 8), SavedTerrain(map, 4, 4)) << dx;
     EXPECT_EQ(SavedTerrain(map, 5 + dx, 9), SavedTerrain(map, 5, 5)) << dx;
   }
+  EXPECT_NE(Slot(SavedTerrain(map, 16, 8)), 1);
 
   // The exact-tile slot button is framed red.
   Shot exact = ReadShot(tree.path("exact.tga"));

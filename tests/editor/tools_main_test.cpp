@@ -172,11 +172,14 @@ TEST_F(ToolsMainTest, DestroyWithAndWithoutADestroyedVersionThenRestore) {
   EXPECT_EQ(destroyed.At(8, 4).name, "WATCHTW0");
   EXPECT_EQ(destroyed.At(4, 4).name, "COTTAGE1");
   EXPECT_EQ(destroyed.At(4, 4).destroyable, 0u);
+  EXPECT_EQ(destroyed.At(4, 4).cellClass, 0u);  // its class when destroyed
 
   SavedMap restored = Read("restored");
   ASSERT_EQ(restored.buildings.size(), 2u);
   EXPECT_EQ(restored.At(4, 4).name, "COTTAGE0");
   EXPECT_EQ(restored.At(4, 4).destroyable, 3u);
+  // Back with the class it had before it was destroyed.
+  EXPECT_EQ(restored.At(4, 4).cellClass, 5u);
 }
 
 // F12 edits one building of each kind; then "Delete all" after its question.

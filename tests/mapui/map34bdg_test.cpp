@@ -249,7 +249,29 @@ TEST_F(DestroyTest, DestroyingSwapsThePictureWithSoundAndExplosion) {
   EXPECT_EQ(b->destroyable, 3u);
   EXPECT_EQ(b->savedDestroyable, 0u);
   EXPECT_EQ((GetCell(10, 6) & MAP34_BUILDING_HEIGHT_MASK) >> MAP34_BUILDING_HEIGHT_SHIFT, 2u);
-  EXPECT_EQ(b->cellClass, 2u);  // the class stays the destroyed one
+  // The class it had before it was destroyed comes back with the picture.
+  EXPECT_EQ(b->cellClass, 5u);
+  EXPECT_EQ(GetCellAttrib(10, 5) & MAP34_CLASS_MASK, 5u);
+}
+
+// A map can bring a building already destroyed: its file holds only the
+// destroyed class, and Restore all keeps that one.
+TEST_F(DestroyTest, RestoringABuildingThatCameDestroyedKeepsItsClass) {
+  Building* ruin = Place("HOUSE__1", 10, 5, 2);
+  ASSERT_NE(ruin, nullptr);
+  ruin->destroyable = 0;
+  Building* house = Place("HOUSE__0", 20, 5, 6);
+  ASSERT_NE(house, nullptr);
+  DestroyBuildingAt(20, 5, nullptr);
+  RestoreBuildings();
+  EXPECT_STREQ(ruin->picture->name, "HOUSE__0");
+  EXPECT_EQ(ruin->cellClass, 2u);
+  EXPECT_EQ(house->cellClass, 6u);
+  // Destroyed and restored once more: the same class again.
+  DestroyBuildingAt(20, 5, nullptr);
+  EXPECT_EQ(house->cellClass, 2u);
+  RestoreBuildings();
+  EXPECT_EQ(house->cellClass, 6u);
 }
 
 TEST_F(DestroyTest, QuietClassesExplodeWithoutSoundAndMissingRuinsAreReported) {

@@ -219,14 +219,17 @@ TEST_F(BuildTest, OverlappingRecordsKeepTheFilesOrder) {
 // choose, the hill stands as asked with its foot smoothed, and the map
 // checks clean. Buildings and sprites take their defaults.
 TEST_F(BuildTest, SlotsAndHeightsArePaintedWithTheTileRules) {
-  const int columns = 15, rows = 10;
+  // The fixed set's strip lies beyond the reach of the hill's spreading
+  // (two columns a level): a fixed tile cannot slope, so a step into it
+  // would leave its side open.
+  const int columns = 19, rows = 10, strip = 16;
   Json slots = Json::array(), heights = Json::array();
   for (int x = 0; x < columns; ++x) {
     Json s = Json::array(), h = Json::array();
     for (int y = 0; y < rows; ++y) {
-      s.push_back(x >= 12 ? 1 : 0);  // a strip of the fixed set at the east
+      s.push_back(x >= strip ? 1 : 0);  // a strip of the fixed set at the east
       int d = std::abs(x - 5) / 2 + std::abs(y - 4);
-      h.push_back(x >= 12 ? 0 : std::max(0, 3 - d));
+      h.push_back(x >= strip ? 0 : std::max(0, 3 - d));
     }
     slots.push_back(s);
     heights.push_back(h);
@@ -267,7 +270,7 @@ TEST_F(BuildTest, SlotsAndHeightsArePaintedWithTheTileRules) {
       if (y >= 0 && y < rows) {
         int want = heights[x][y].get<int>();
         EXPECT_GE(CellHeightLevel(w), std::min(want, 7));
-        EXPECT_EQ(CellSlot(w), x >= 12 ? 1 : 0);
+        EXPECT_EQ(CellSlot(w), x >= strip ? 1 : 0);
       }
     }
   EXPECT_EQ(CellHeightLevel(GetCell(5, 4)), 5);
@@ -317,7 +320,9 @@ TEST(BuildDemoTree, BlendsAndLoweredHillsFollowTheRules) {
     for (int y = 0; y < rows; ++y) {
       bool lake = std::abs(x - 6) + std::abs(y - 5) < 4;
       s.push_back(lake ? 1 : 0);
-      h.push_back(lake ? 0 : std::max(0, 3 - (std::abs(x - 15) / 2 + std::abs(y - 9)) / 2));
+      // The hill stands apart from the lake: water cannot slope, so land
+      // above it would leave open sides.
+      h.push_back(lake ? 0 : std::max(0, 3 - (std::abs(x - 18) / 2 + std::abs(y - 12)) / 2));
     }
     slots.push_back(s);
     heights.push_back(h);

@@ -81,6 +81,7 @@ std::vector<uint8_t> MapFileBytes(const FixtureMap& m) {
 #include <sys/stat.h>
 
 #include "graphics/celwrite.h"
+#include "map/map34.h"
 #include "map/tilwrite.h"
 
 namespace {
@@ -167,12 +168,24 @@ FixtureMap SmallFixtureMap(int version, int columns, int height) {
   m.version = version;
   m.names[0] = "GROUND";
   m.comment = "small \"test\" map";
+  // Steps of one level every few columns and rows, within one level of
+  // every neighbour.
+  auto level = [&](int x, int y) {
+    if (x < 0 || x >= m.columns || y < -4 || y >= m.height + 4) return -1;
+    return x >= 6 ? 1 + ((x / 6 + (y + 4) / 7) % 2) * (x >= 12) : 0;
+  };
   for (int x = 0; x < m.columns; ++x)
     for (int y = -4; y < m.height + 4; ++y) {
-      // Steps of one level every few columns and rows, within one level of
-      // every neighbour.
-      int level = x >= 6 ? 1 + ((x / 6 + (y + 4) / 7) % 2) * (x >= 12) : 0;
-      m.cell(x, y) = static_cast<uint16_t>((level << 4) | ((15 + (x * 3 + y + 4) % 25) << 7));
+      // Below a step the corners toward it rise, as the adjacency rules
+      // choose them, so that no side is left open; elsewhere any tile.
+      int up = 0;
+      for (int d = 0; d < 8; ++d) {
+        int nx, ny;
+        NeighbourOf(x, y, d, &nx, &ny);
+        if (level(nx, ny) > level(x, y)) up |= kCornerMask[d];
+      }
+      int tile = up ? up : 15 + (x * 3 + y + 4) % 25;
+      m.cell(x, y) = static_cast<uint16_t>((level(x, y) << 4) | (tile << 7));
     }
   FixtureBuilding house;
   house.name = "COTTAGE0";

@@ -279,6 +279,14 @@ TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
        "column 1, row 2: map sprite: then action 6 is not in action set 1"},
       {"heights two apart", [](FixtureMap& m) { m.cell(3, 3) |= 2 << 4; },
        "column 3, row 3: height 2 next to height 0 at column 4, row 2"},
+      // One level up with a flat tile all round: its neighbours' corners
+      // stay down, so its sides stand open above them.
+      {"open side", [](FixtureMap& m) { m.cell(3, 3) |= 1 << 4; }, "column 3, row 3: open side"},
+      // Below a step, a tile that raises only one of the two corners toward
+      // it leaves that side open too.
+      {"slope that does not meet the step",
+       [](FixtureMap& m) { m.cell(5, 2) = static_cast<uint16_t>(2 << 7); },
+       "column 6, row 2: open side"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 #include "map/map34til.h"
 #include "map/mapdraw.h"
 #include "map/mapfile.h"
+#include "map/mapseams.h"
 #include "resfiles/resfiles.h"
 #include "tools/mapjson/mapjson.h"
 #include "tools/render/render.h"
@@ -144,6 +145,11 @@ void CheckLoadedMap(const std::string& file, const RawMap& raw,
                          std::to_string(nx) + ", row " + std::to_string(ny));
       }
     }
+
+  // Sides that stand above a lower neighbour which does not rise to meet
+  // them: the picture shows a hole there.
+  for (const OpenSide& side : FindOpenSides())
+    out->push_back(At(file, side.x, side.y) + "open side");
 
   // Buildings, as the file names them (the loader leaves out those it
   // cannot load).
