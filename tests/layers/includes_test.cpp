@@ -81,14 +81,9 @@ bool IsSystemHeader(const std::string& what) {
          what.rfind("sys/", 0) == 0;
 }
 
-// Sources that still call the system directly, each until its owner moves
-// the calls behind platform/fs.h.
-bool OsCallsPending(const std::string& from) { return from == "tools/render/render.cpp"; }
-
 bool MaySeeSystem(const std::string& from) {
   const std::string folder = FolderOf(from);
-  return folder == "platform" || folder == "tests" || folder == "bench" || folder == "fuzz" ||
-         OsCallsPending(from);
+  return folder == "platform" || folder == "tests" || folder == "bench" || folder == "fuzz";
 }
 
 bool MaySeeSdl(const std::string& from) {
@@ -156,16 +151,10 @@ std::vector<Include> ReadIncludes(const std::filesystem::path& root) {
 TEST(Layers, EveryIncludePointsDown) {
   std::vector<Include> all = ReadIncludes(GS_SOURCE_DIR);
   ASSERT_GT(all.size(), 100u) << "the sources were not found under " << GS_SOURCE_DIR;
-  bool pendingStillCalls = false;
   for (const Include& inc : all) {
     std::string why = Breach(inc);
     EXPECT_EQ(why, "") << inc.from << " includes " << inc.what;
-    if (OsCallsPending(inc.from) && inc.system && IsSystemHeader(inc.what))
-      pendingStillCalls = true;
   }
-  // The exception must not outlive its reason.
-  EXPECT_TRUE(pendingStillCalls) << "tools/render/render.cpp no longer includes a system header: "
-                                    "drop it from OsCallsPending";
 }
 
 // The rule itself, on includes made up for the purpose: each of these must
@@ -207,6 +196,8 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"extractor/spillpak.cpp", "resfiles/mukformat.h", false}, false},
       {{"compilers/troopgen/troopgen.cpp", "compilers/defs/defs.h", false}, false},
       {{"tools/render/render.cpp", "mapui/mapview.h", false}, true},
+      {{"tools/render/render.cpp", "unistd.h", true}, true},
+      {{"tools/build/build.cpp", "sys/stat.h", true}, true},
       {{"tools/datagen/maps.cpp", "toolkit/msgbox.h", false}, true},
       {{"map/map34bdg.cpp", "toolkit/msgbox.h", false}, true},
       {{"map/map34bdg.cpp", "system/sound.h", false}, true},

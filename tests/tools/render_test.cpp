@@ -395,6 +395,18 @@ void ExpectMainViewShows(const std::vector<uint32_t>& png, int w, int h, const s
   delete view;
 }
 
+// -d names a folder that is made when it is not there yet (with the ones
+// above it); a file there is refused and left as it is.
+TEST_F(RenderTest, OutputFolderIsMadeWhenMissing) {
+  std::string path = Map("made.mpp", SmallFixtureMap(50));
+  ASSERT_EQ(Run({"-d", tree.path("new/deeper"), path}), RENDER_OK);
+  int w = 0, h = 0;
+  EXPECT_FALSE(DecodePngFile(tree.path("new/deeper/made.png"), &w, &h).empty());
+  tree.put("plain", std::string("x"));
+  EXPECT_EQ(Run({"-d", tree.path("plain"), path}), RENDER_FAILED);
+  EXPECT_EQ(tree.read("plain"), "x");
+}
+
 TEST_F(RenderTest, PictureEqualsTheMainViewWhereverItScrolls) {
   FixtureMap m = SmallFixtureMap(50, 31, 30);
   m.buildings[1].mapX = 14;  // on the higher ground

@@ -2,10 +2,7 @@
 // editor's reader, and the loop over the maps.
 #include "tools/render/render.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +23,7 @@
 #include "map/map34bdg.h"
 #include "map/map34til.h"
 #include "map/mapfile.h"
+#include "platform/fs.h"
 #include "resfiles/resfiles.h"
 #include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
@@ -35,7 +33,7 @@ namespace {
 
 // A map file is read whole; the largest grid the reader takes, with full
 // building and sprite blocks and its preview, is far below this.
-constexpr off_t kMaxMapFileBytes = off_t{64} << 20;
+constexpr uint64_t kMaxMapFileBytes = uint64_t{64} << 20;
 
 const char kUsage[] =
     "usage: gridsmith-render [options] MAP.mpp...\n"
@@ -48,7 +46,8 @@ const char kUsage[] =
     "                   when there are any\n"
     "  --tmx            write MAP.tmx, a map for Tiled, with its tile pictures\n"
     "                   in MAP.tiles/ (see docs/tiled.md)\n"
-    "  -d, --dir DIR    write the pictures into DIR (default: the current one)\n"
+    "  -d, --dir DIR    write the pictures into DIR, made when missing (default: the\n"
+    "                   current one)\n"
     "  --zoom N         1 to 32, the view's zoom steps; 8 is full size. Any map\n"
     "                   at any zoom can be drawn: the largest, 255 x 255 cells at\n"
     "                   zoom 32, is 32512 x 32768 pixels. Pictures over 8 million\n"
@@ -84,9 +83,7 @@ bool ParseInt(const char* s, int* out) {
 
 std::string Absolute(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) return path;
-  return std::string(buf) + "/" + path;
+  return PlatGetCurrentDirectory() + "/" + path;
 }
 
 std::string BaseName(const std::string& path) {
@@ -104,32 +101,25 @@ std::string PictureName(const std::string& map) {
 }
 
 bool ReadMapBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
+  int fd = FsOpenRegular(path, FS_READ, 0, error);
+  if (fd < 0) return false;
+  const uint64_t size = FsStatOpen(fd).size;
   bool ok = false;
-  if (::fstat(fd, &st) != 0) {
-    *error = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    *error = "not a regular file";
-  } else if (st.st_size > kMaxMapFileBytes) {
+  if (size > kMaxMapFileBytes) {
     *error = "too large for a map file";
   } else {
-    out->resize(static_cast<size_t>(st.st_size));
+    // No further than the size it had when opened.
+    out->resize(static_cast<size_t>(size));
     size_t got = 0;
     while (got < out->size()) {
-      ssize_t n = ::read(fd, out->data() + got, out->size() - got);
-      if (n < 0 && errno == EINTR) continue;
+      long n = FsRead(fd, out->data() + got, out->size() - got);
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
     out->resize(got);
     ok = true;
   }
-  ::close(fd);
+  FsClose(fd);
   return ok;
 }
 
@@ -501,8 +491,7 @@ bool ParseRenderArgs(int argc, const char* const* argv, RenderOptions* out, std:
 
 bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* err) {
   RenderOptions o = options;
-  char cwd[PATH_MAX];
-  bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
+  const std::string cwd = PlatGetCurrentDirectory();
   if (o.dataDirs.empty()) {
     std::string prog = programPath ? programPath : "";
     if (prog.find('/') == std::string::npos)
@@ -512,8 +501,7 @@ bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* er
   } else {
     for (std::string& d : o.dataDirs) {
       d = Absolute(d);
-      struct stat st;
-      if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (FsStat(d).type != FsType::Directory) {
         PutLine(err, "gridsmith-render: data directory " + d + " is not a directory");
         return false;
       }
@@ -525,9 +513,8 @@ bool SetUpRender(const RenderOptions& options, const char* programPath, FILE* er
     SetDataDirectoriesFor((o.dataDirs[0] + "/gridsmith-render").c_str(),
                           o.dataDirs.size() > 1 ? o.dataDirs[1].c_str() : "");
   }
-  if (haveCwd && ::chdir(cwd) != 0) {
-    // Nothing depends on it: every name is absolute by now.
-  }
+  // Nothing depends on it: every name is absolute by now.
+  PlatSetCurrentDirectory(cwd);
   SetUpQuietLayers();
   return true;
 }
@@ -546,8 +533,13 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   std::vector<MapJob> jobs;
   if (!o.outDir.empty()) {
     o.outDir = Absolute(o.outDir);
-    struct stat st;
-    if (::stat(o.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // A folder that is not there yet is made, with the ones above it.
+    if (!FsExists(o.outDir)) {
+      for (size_t at = 1; at <= o.outDir.size(); ++at)
+        if (at == o.outDir.size() || o.outDir[at] == '/')
+          if (!FsExists(o.outDir.substr(0, at))) FsMakeDirectory(o.outDir.substr(0, at), 0777);
+    }
+    if (FsStat(o.outDir).type != FsType::Directory) {
       PutLine(err, "gridsmith-render: " + options.outDir + " is not a directory");
       return RENDER_FAILED;
     }
@@ -567,7 +559,7 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
 
   int status = RENDER_OK;
   size_t n = jobs.size();
-  gRender.progress = Progress{err, n > 1, ::isatty(::fileno(err)) != 0};
+  gRender.progress = Progress{err, n > 1, FsIsTerminal(::fileno(err))};
   size_t processors = UsableProcessors();
   gRender.writers.most = n > 1 ? std::max<size_t>(processors, 2) - 1 : 0;
   for (size_t i = 0; i < n; ++i) {
