@@ -14,15 +14,7 @@
 #include "map/map34til.h"
 #include "map/reset.h"
 #include "map/tilwrite.h"
-
-struct FatalThrown {
-  std::string text;
-  bool aborted;
-};
-
-inline void ThrowOnFatal(const FatalEnd& end) {
-  throw FatalThrown{end.text ? end.text : "", end.aborted};
-}
+#include "tests/support/fatal_throw.h"
 
 class MapTest : public ::testing::Test {
  protected:
