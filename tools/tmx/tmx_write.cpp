@@ -62,7 +62,7 @@ void DisplayToRgb(uint16_t p, uint8_t* out) {
 // where it draws nothing: drawn twice over two backgrounds, the pixels that
 // agree are the drawn ones (the blitters write without transparency).
 TilePicture DrawCellPicture(uint32_t terrain, int light) {
-  std::vector<uint16_t> a(kPicW * kPicH, 0x0000), b(kPicW * kPicH, 0xFFFF);
+  std::vector<uint16_t> a(size_t{kPicW} * kPicH, 0x0000), b(size_t{kPicW} * kPicH, 0xFFFF);
   TileBlit blit;
   blit.code = DrawnTileCode(terrain, &blit.slot);
   blit.x = 0;
