@@ -28,6 +28,7 @@
 #include "tests/scratch_dir.h"
 #include "tests/support/demo_maps.h"
 #include "tests/tools/render_support.h"
+#include "tests/tools/tool_run.h"
 #include "tools/build/build.h"
 #include "tools/mapjson/mapjson.h"
 #include "tools/render/render.h"
@@ -36,73 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-std::string ReadStream(FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return f.good();
-}
-
-void ResetEverything() {
-  ResetRenderState();
-  ResetMapLayer();
-}
-
-int Render(const std::string& data, std::vector<std::string> args, std::string* out = nullptr,
-           std::string* err = nullptr) {
-  ResetEverything();
-  args.insert(args.begin(), {"gridsmith-render", "--data", data});
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  RenderOptions o;
-  std::string error;
-  if (!ParseRenderArgs(static_cast<int>(argv.size()), argv.data(), &o, &error)) {
-    if (err) *err = error;
-    return RENDER_FAILED;
-  }
-  FILE* fo = std::tmpfile();
-  FILE* fe = std::tmpfile();
-  int status = RunRender(o, "/nowhere/gridsmith-render", fo, fe);
-  std::string o1 = ReadStream(fo), e1 = ReadStream(fe);
-  if (out) *out = o1;
-  if (err) *err = e1;
-  return status;
-}
-
-int Build(const std::string& data, std::vector<std::string> args, std::string* err = nullptr) {
-  ResetEverything();
-  args.insert(args.begin(), {"gridsmith-build", "--data", data});
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  BuildOptions o;
-  std::string error;
-  if (!ParseBuildArgs(static_cast<int>(argv.size()), argv.data(), &o, &error)) {
-    if (err) *err = error;
-    return BUILD_FAILED;
-  }
-  FILE* in = std::tmpfile();
-  FILE* fe = std::tmpfile();
-  int status = RunBuild(o, "/nowhere/gridsmith-build", in, fe);
-  std::fclose(in);
-  std::string e = ReadStream(fe);
-  if (err) *err = e;
-  return status;
-}
 
 struct Rgba {
   int width = 0, height = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/shown.h"
 #include "map/map34.h"
 #include "map/map34adj.h"
 #include "map/map34bdg.h"
@@ -730,20 +731,7 @@ std::string ParserText(const std::string& what) {
 
 }  // namespace
 
-std::string ShowInputText(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 32 || c == 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+std::string ShowInputText(std::string_view text) { return ShownText(text); }
 
 std::string MapToJson(const std::string& file, int version) {
   OrderedJson j;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/shown.h"
 #include "map/map34.h"
 #include "tools/tmx/tmx.h"
 #include "tools/tmx/tmx_format.h"
@@ -28,17 +29,7 @@ struct Fault {
 
 // Text from the file, fit for a one-line message.
 std::string Shown(std::string_view s) {
-  std::string out;
-  for (char c : s.substr(0, 60)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
+  std::string out = ShownText(s.substr(0, 60));
   if (s.size() > 60) out += "...";
   return out;
 }
