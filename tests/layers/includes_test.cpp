@@ -4,9 +4,9 @@
 //
 //   platform <- base <- resfiles <- graphics <- system <- toolkit <- mapui <- editor
 //                                   graphics <- map <- mapui
-//   map and below <- tools/render, tools/build, tools/mapjson, tools/datagen
-//   tools/mapjson <- tools/tmx, tools/render, tools/build
-//   tools/tmx <- tools/render, tools/build
+//   map and below <- tools/render, tools/mapbuild, tools/mapjson, tools/datagen
+//   tools/mapjson <- tools/tmx, tools/render, tools/mapbuild
+//   tools/tmx <- tools/render, tools/mapbuild
 //   base, platform/fs.h and resfiles' layout headers <- compilers, extractor,
 //                                        tools/mukpack, tools/rescomp, tools/fntmake
 //   tests, bench and fuzz may include anything (but SDL)
@@ -103,13 +103,13 @@ std::string Breach(const Include& inc) {
   const std::string to = FolderOf(inc.what);
   if (from == "tests" || from == "bench" || from == "fuzz") return "";
   if (from == to) return "";
-  if (from == "tools/render" || from == "tools/datagen" || from == "tools/build" ||
+  if (from == "tools/render" || from == "tools/datagen" || from == "tools/mapbuild" ||
       from == "tools/mapjson" || from == "tools/tmx") {
     if (to == "map" || IsBelow(to, *LayerOf("map"))) return "";
     // The map JSON is the one library the map tools share; the TMX library
     // builds on it and serves render and build.
     if (to == "tools/mapjson" && from != "tools/datagen") return "";
-    if (to == "tools/tmx" && (from == "tools/render" || from == "tools/build")) return "";
+    if (to == "tools/tmx" && (from == "tools/render" || from == "tools/mapbuild")) return "";
     return "a map tool uses map and the layers below it only";
   }
   if (from == "compilers" || from == "extractor" || from == "tools/mukpack" ||
@@ -197,7 +197,7 @@ TEST(Layers, TheRuleCatchesWhatRunsUp) {
       {{"compilers/troopgen/troopgen.cpp", "compilers/defs/defs.h", false}, false},
       {{"tools/render/render.cpp", "mapui/mapview.h", false}, true},
       {{"tools/render/render.cpp", "unistd.h", true}, true},
-      {{"tools/build/build.cpp", "sys/stat.h", true}, true},
+      {{"tools/mapbuild/build.cpp", "sys/stat.h", true}, true},
       {{"tools/datagen/maps.cpp", "toolkit/msgbox.h", false}, true},
       {{"map/map34bdg.cpp", "toolkit/msgbox.h", false}, true},
       {{"map/map34bdg.cpp", "system/sound.h", false}, true},

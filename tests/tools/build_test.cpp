@@ -1,7 +1,7 @@
 // gridsmith-build: the round trip with gridsmith-render --json for every demo
 // map and every map file version, maps painted from slots and heights, the
 // faults of the input, and the JSON Schema against real maps' JSON.
-#include "tools/build/build.h"
+#include "tools/mapbuild/build.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@
 #include "tests/support/demo_maps.h"
 #include "tests/tools/render_support.h"
 #include "tests/tools/tool_run.h"
-#include "tools/build/build.h"
+#include "tools/mapbuild/build.h"
 #include "tools/mapjson/mapjson.h"
 #include "tools/render/render.h"
 

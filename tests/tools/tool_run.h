@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "map/reset.h"
-#include "tools/build/build.h"
+#include "tools/mapbuild/build.h"
 #include "tools/render/render.h"
 
 // All a stream holds; the stream is closed.
@@ -41,11 +41,11 @@ inline void ResetEverything() {
   ResetMapLayer();
 }
 
-// gridsmith-render on a data directory: its status, standard output and
-// standard error.
-inline int Render(const std::string& data, std::vector<std::string> args,
-                  std::string* out = nullptr, std::string* err = nullptr) {
-  ResetEverything();
+// gridsmith-render's own code on a command line (without the program
+// name) with --data data, in the state the process is in: its status,
+// standard output and standard error.
+inline int RunRenderCommand(const std::string& data, std::vector<std::string> args,
+                            std::string* out = nullptr, std::string* err = nullptr) {
   args.insert(args.begin(), {"gridsmith-render", "--data", data});
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -62,6 +62,13 @@ inline int Render(const std::string& data, std::vector<std::string> args,
   if (out) *out = o1;
   if (err) *err = e1;
   return status;
+}
+
+// The same from a fresh process's state.
+inline int Render(const std::string& data, std::vector<std::string> args,
+                  std::string* out = nullptr, std::string* err = nullptr) {
+  ResetEverything();
+  return RunRenderCommand(data, std::move(args), out, err);
 }
 
 // gridsmith-build on a data directory with input on standard input.

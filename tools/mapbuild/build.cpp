@@ -1,6 +1,6 @@
 // gridsmith-build: the command line, reading the inputs line by line, and
 // writing each map with the editor's map file writer.
-#include "tools/build/build.h"
+#include "tools/mapbuild/build.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // both as a user runs them, several times each, with both medians and their
 // ratio. The builder should take no more than twice the writer's time.
 //
-//   bench_build_build_vs_json [runs] [scratch-folder]
+//   bench_mapbuild_build_vs_json [runs] [scratch-folder]
 //
 // The scratch folder is /dev/shm by default: the builder replaces its file
 // as the editor's save does, syncing it to the disk, and on a disk that sync

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/build/build.h"
+#include "tools/mapbuild/build.h"
 
 int main(int argc, char** argv) {
   BuildOptions options;
