@@ -17,6 +17,7 @@
 
 #include "base/bytes.h"
 #include "base/hooks.h"
+#include "bench/map/map_bench_files.h"
 #include "graphics/sprite.h"
 #include "map/map34bdg.h"
 #include "map/map34til.h"
@@ -30,44 +31,13 @@ std::string g_root;
 // A data tree with one tileset, made once.
 void SetUpTree() {
   if (!g_root.empty()) return;
-  char tmpl[] = "/tmp/gs-bench-map-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_root = tmpl;
+  g_root = ScratchTree("map");
   mkdir((g_root + "/til").c_str(), 0755);
   TilesetImage image = MakeTilesetImage(TILESET_FIXED, 45);
   WriteTilesetFile(g_root + "/til/GRASS.til", image);
   SetDataDirectoriesFor((g_root + "/gridsmith").c_str(), "");
   gHooks.notice = [](const char*) {};
   gBuildings.message = [](const char*) {};
-  std::atexit([] {
-    nftw(
-        g_root.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  });
-}
-
-// A 9 x 6 map of version 50 whose sprites name sets 0 .. count - 1.
-std::vector<uint8_t> SpriteMap(int count) {
-  ByteWriter w;
-  std::vector<uint8_t> sig(MAP_SIGNATURE_FIELD, 0);
-  std::memcpy(sig.data(), MAP_FILE_SIGNATURE, sizeof MAP_FILE_SIGNATURE);
-  w.bytes(sig.data(), sig.size());
-  w.u16(MAP_FILE_VERSION);
-  w.u32(9 * 14 + 176);
-  w.u16(9);
-  w.u16(14);
-  for (int i = 0; i < MAX_TILESETS; ++i) w.name(i == 0 ? "GRASS" : "!empty!", 9);
-  for (int i = 0; i < 9 * 14; ++i) w.u16(static_cast<uint16_t>(MakeTerrain(0, 0, 20)));
-  w.u16(0);
-  w.u16(static_cast<uint16_t>(count));
-  for (int i = 0; i < count; ++i) {
-    for (uint8_t v : {2, 2, 0, 0}) w.u8(v);
-    w.u32(static_cast<uint32_t>(i));
-    for (int32_t v : {0, -1, -1, -1, -1, 0}) w.s32(v);
-    for (int k = 0; k < 3; ++k) w.u8(0);
-  }
-  return w.buffer();
 }
 
 void Load(std::vector<uint8_t>& bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/tools/render_tree.h"
 #include "map/map34.h"
 #include "map/mapfile.h"
 #include "map/reset.h"
@@ -20,31 +21,8 @@
 
 namespace {
 
-struct Tree {
-  std::string root;
-  std::string start;  // the directory the fuzzer started in
-  RenderOptions options;
-  FILE* sink = nullptr;
-  Tree() {
-    char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd)) std::abort();
-    start = cwd;
-    char tmpl[] = "/tmp/gs-fuzz-build-XXXXXX";
-    if (!::mkdtemp(tmpl) || !MakeRenderTree(tmpl)) std::abort();
-    root = tmpl;
-    options.dataDirs = {root};
-    sink = std::fopen("/dev/null", "w");
-    if (!sink) std::abort();
-  }
-  ~Tree() {
-    std::string cmd = "rm -rf '" + root + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-};
-
-Tree& TheTree() {
-  static Tree tree;
+RenderTree& TheTree() {
+  static RenderTree tree("build");
   return tree;
 }
 
@@ -79,7 +57,7 @@ Json SmallMap() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Tree& t = TheTree();
+  RenderTree& t = TheTree();
   // Every input starts from a fresh process's state, and ends back in the
   // starting directory, which loading a building changes.
   ResetMapLayer();
@@ -95,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : error.text)
       if (static_cast<unsigned char>(c) < 32 || c == 127) __builtin_trap();
   }
-  if (::chdir(t.start.c_str()) != 0) std::abort();
+  t.Return();
   return 0;
 }
 

@@ -9,38 +9,23 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/tools/render_tree.h"
 #include "map/reset.h"
 #include "tests/tools/render_support.h"
 #include "tools/render/render.h"
 
 namespace {
 
-struct Tree {
-  std::string root;
-  std::string start;  // the directory the fuzzer started in
-  RenderOptions check;
-  FILE* sink = nullptr;
-  Tree() {
-    char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd)) std::abort();
-    start = cwd;
-    char tmpl[] = "/tmp/gs-fuzz-render-XXXXXX";
-    if (!::mkdtemp(tmpl) || !MakeRenderTree(tmpl)) std::abort();
-    root = tmpl;
-    check.mode = RENDER_CHECK;
-    check.dataDirs = {root};
-    sink = std::fopen("/dev/null", "w");
-    if (!sink || !SetUpRender(check, nullptr, sink)) std::abort();
-  }
-  ~Tree() {
-    std::string cmd = "rm -rf '" + root + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
+// The tree in check mode, set up once.
+struct CheckTree : RenderTree {
+  CheckTree() : RenderTree("render") {
+    options.mode = RENDER_CHECK;
+    if (!SetUpRender(options, nullptr, sink)) std::abort();
   }
 };
 
-Tree& TheTree() {
-  static Tree tree;
+RenderTree& TheTree() {
+  static CheckTree tree;
   return tree;
 }
 
@@ -49,17 +34,17 @@ std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Tree& t = TheTree();
+  RenderTree& t = TheTree();
   // Every input starts from a fresh process's state (the picture and
   // action set caches would otherwise grow with every name tried), and
   // ends back in the starting directory, which loading a building changes
   // and where the fuzzer keeps its corpus.
   ResetMapLayer();
-  if (!SetUpRender(t.check, nullptr, t.sink)) std::abort();
+  if (!SetUpRender(t.options, nullptr, t.sink)) std::abort();
   std::vector<uint8_t> bytes(data, data + size);
-  int status = RenderMapBytes(t.check, "fuzz.mpp", bytes, "", t.sink, t.sink);
+  int status = RenderMapBytes(t.options, "fuzz.mpp", bytes, "", t.sink, t.sink);
   if (status != RENDER_OK && status != RENDER_PROBLEMS && status != RENDER_FAILED) __builtin_trap();
-  if (::chdir(t.start.c_str()) != 0) std::abort();
+  t.Return();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/tools/render_tree.h"
 #include "map/map34.h"
 #include "map/mapfile.h"
 #include "map/reset.h"
@@ -22,31 +23,8 @@
 
 namespace {
 
-struct Tree {
-  std::string root;
-  std::string start;
-  RenderOptions options;
-  FILE* sink = nullptr;
-  Tree() {
-    char cwd[4096];
-    if (!::getcwd(cwd, sizeof cwd)) std::abort();
-    start = cwd;
-    char tmpl[] = "/tmp/gs-fuzz-tmx-XXXXXX";
-    if (!::mkdtemp(tmpl) || !MakeRenderTree(tmpl)) std::abort();
-    root = tmpl;
-    options.dataDirs = {root};
-    sink = std::fopen("/dev/null", "w");
-    if (!sink) std::abort();
-  }
-  ~Tree() {
-    std::string cmd = "rm -rf '" + root + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-};
-
-Tree& TheTree() {
-  static Tree tree;
+RenderTree& TheTree() {
+  static RenderTree tree("tmx");
   return tree;
 }
 
@@ -59,7 +37,7 @@ void CheckError(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Tree& t = TheTree();
+  RenderTree& t = TheTree();
   std::string text(reinterpret_cast<const char*>(data), size);
   for (bool painted : {false, true}) {
     ResetMapLayer();
@@ -82,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckError(jsonError.text);
     }
   }
-  if (::chdir(t.start.c_str()) != 0) std::abort();
+  t.Return();
   return 0;
 }
 
 void GsFuzzSeeds(std::vector<std::string>& seeds) {
-  Tree& t = TheTree();
+  RenderTree& t = TheTree();
   ResetMapLayer();
   ResetRenderState();
   if (!SetUpRender(t.options, nullptr, t.sink)) std::abort();
@@ -99,7 +77,7 @@ void GsFuzzSeeds(std::vector<std::string>& seeds) {
   std::ifstream in(t.root + "/small.tmx", std::ios::binary);
   std::string tmx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (tmx.empty()) std::abort();
-  if (::chdir(t.start.c_str()) != 0) std::abort();
+  t.Return();
   seeds.push_back(tmx);
   // The same layers as CSV and as uncompressed base64, which Tiled also
   // writes; near misses of sizes, gids and flags.

@@ -35,24 +35,16 @@
 #include "tests/scratch_dir.h"
 #include "tests/support/demo_maps.h"
 #include "tests/tools/render_support.h"
+#include "tests/tools/tool_run.h"
 #include "tools/render/render_bands.h"
 #include "tools/render/render_picture.h"
 
 namespace {
 
-void ResetEverything() {
+// The renderer's state and the map layers with the view's.
+void ResetWithView() {
   ResetRenderState();
   ResetMapUiLayer();
-}
-
-std::string ReadStream(FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
 }
 
 std::vector<uint32_t> DecodePngFile(const std::string& path, int* w, int* h) {
@@ -79,12 +71,12 @@ uint32_t Rgb555(uint16_t p) {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEverything();
+    ResetWithView();
     ASSERT_TRUE(MakeRenderTree(tree.root()));
     tree.dir("maps");
     tree.dir("out");
   }
-  void TearDown() override { ResetEverything(); }
+  void TearDown() override { ResetWithView(); }
 
   std::string Map(const std::string& name, const FixtureMap& m) {
     std::string path = tree.path("maps/" + name);
@@ -102,22 +94,7 @@ class RenderTest : public ::testing::Test {
   // Runs the program's own code on a command line (without the program
   // name), with --data pointing at the tree.
   int Run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-    args.insert(args.begin(), {"gridsmith-render", "--data", tree.root()});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    RenderOptions o;
-    std::string error;
-    if (!ParseRenderArgs(static_cast<int>(argv.size()), argv.data(), &o, &error)) {
-      if (err) *err = error;
-      return RENDER_FAILED;
-    }
-    FILE* fo = std::tmpfile();
-    FILE* fe = std::tmpfile();
-    int status = RunRender(o, "/nowhere/gridsmith-render", fo, fe);
-    std::string so = ReadStream(fo), se = ReadStream(fe);
-    if (out) *out = so;
-    if (err) *err = se;
-    return status;
+    return RunRenderCommand(tree.root(), std::move(args), out, err);
   }
 
   ScratchDir tree;
@@ -290,7 +267,7 @@ TEST_F(RenderTest, CheckFindsEachKindOfProblem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetEverything();
+    ResetWithView();
     FixtureMap m = SmallFixtureMap(50);
     c.breakIt(m);
     std::string path = Map("broken.mpp", m);
@@ -506,7 +483,7 @@ TEST_F(RenderTest, BandsWriteThePictureTheWholePathWrites) {
   for (const auto& [path, data] : maps) {
     for (int zoom : {5, 12}) {
       SCOPED_TRACE(path + " at zoom " + std::to_string(zoom));
-      ResetEverything();
+      ResetWithView();
       // Loaded and drawn by the program itself; the map stays loaded.
       std::string error;
       RenderOptions ro;
@@ -651,7 +628,7 @@ TEST_F(RenderTest, ExitStatusOfEachKindOfRun) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE(shown);
-    ResetEverything();
+    ResetWithView();
     for (const std::string& n : tree.list("out")) ::remove(tree.path("out/" + n).c_str());
     std::vector<std::string> args = {"-d", tree.path("out")};
     args.insert(args.end(), c.args.begin(), c.args.end());

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -534,11 +536,8 @@ int RunRender(const RenderOptions& options, const char* programPath, FILE* out, 
   if (!o.outDir.empty()) {
     o.outDir = Absolute(o.outDir);
     // A folder that is not there yet is made, with the ones above it.
-    if (!FsExists(o.outDir)) {
-      for (size_t at = 1; at <= o.outDir.size(); ++at)
-        if (at == o.outDir.size() || o.outDir[at] == '/')
-          if (!FsExists(o.outDir.substr(0, at))) FsMakeDirectory(o.outDir.substr(0, at), 0777);
-    }
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
     if (FsStat(o.outDir).type != FsType::Directory) {
       PutLine(err, "gridsmith-render: " + options.outDir + " is not a directory");
       return RENDER_FAILED;
